@@ -1,0 +1,26 @@
+// Answer-key loading: the fourteen key files into answer_table.
+#ifndef ITEMKEYS_KEYS_H_
+#define ITEMKEYS_KEYS_H_
+
+#include <cstddef>
+
+// A key line is judged by its first key_line_keep characters, as many as a
+// DOS line buffer held; the rest of a longer line is skipped unread.
+constexpr std::size_t key_line_keep = 254;
+
+// Reads the LEN bytes at LINE as a key line "%d. %c": a digit first, a
+// decimal item number, "." directly after it, optional whitespace, then the
+// answer, the first non-whitespace byte after the dot; the rest is ignored.
+// On a match sets *ITEM (saturated at 1000, so any larger number reads as
+// 1000) and *ANSWER, and returns true.  Anything else, a number with no dot
+// or no answer after the dot included, returns false.  Reads nothing past
+// LINE + LEN.
+bool parse_key_line(const char *line, std::size_t len, unsigned *item, char *answer);
+
+// Reads KEY.F ... KEY.L in scale order and sets, for every key line whose
+// item number is 999 or less, that item's cell in the scale's column; a
+// later line for the same item wins.  Returns false after a file could not
+// be opened or read (the failure is reported; later files are not read).
+bool load_answer_keys();
+
+#endif  // ITEMKEYS_KEYS_H_

@@ -1,0 +1,85 @@
+#include "report.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "run.h"
+
+namespace {
+
+using lines = std::vector<std::string>;
+
+// The lines print_wrapped makes of TEXT, without their CR LF.
+lines wrapped(const std::string &text) {
+  std::FILE *out = std::tmpfile();
+  EXPECT_NE(out, nullptr);
+  out_target(out);
+  print_wrapped(text.data(), text.size());
+  EXPECT_EQ(out_finish(), 0);
+  out_target(nullptr);
+  std::string bytes;
+  std::rewind(out);
+  for (int c; (c = std::fgetc(out)) != EOF;) bytes += static_cast<char>(c);
+  std::fclose(out);
+  lines got;
+  for (std::size_t at = 0, crlf; (crlf = bytes.find("\r\n", at)) != std::string::npos; at = crlf + 2)
+    got.push_back(bytes.substr(at, crlf - at));
+  return got;
+}
+
+std::string run(std::size_t n, char c = 'x') { return std::string(n, c); }
+
+TEST(PrintWrapped, Cases) {
+  EXPECT_EQ(wrapped(""), lines{""});
+  EXPECT_EQ(wrapped(run(78)), lines{run(78)});
+  EXPECT_EQ(wrapped(run(70) + " " + run(8)), lines{run(70) + " " + run(8)});  // 79
+  EXPECT_EQ(wrapped(run(79)), lines{run(79)});
+  // A 60-character word, a space, a 19-character word.
+  EXPECT_EQ(wrapped(run(60) + " " + run(19)), (lines{run(60) + " ", run(19)}));
+  // The window ends at the end of a word: its last word still moves on.
+  EXPECT_EQ(wrapped(run(70) + " " + run(8) + " " + run(5)),
+            (lines{run(70) + " ", run(8) + " " + run(5)}));
+  // Two spaces: the break is at the second, and the line keeps both.
+  EXPECT_EQ(wrapped(run(50) + "  " + run(40)), (lines{run(50) + "  ", run(40)}));
+  // A space at position 78 and one just after the window.
+  EXPECT_EQ(wrapped(run(78) + "  " + run(5)), (lines{run(78) + " ", " " + run(5)}));
+  EXPECT_EQ(wrapped(run(40) + "\t" + run(40)), (lines{run(40) + "\t", run(40)}));
+  // Whitespace at position 0 is never a break.
+  EXPECT_EQ(wrapped(" " + run(85)), (lines{" " + run(78), run(7)}));
+  // An unbroken run is cut after 79 characters.
+  EXPECT_EQ(wrapped(run(200)), (lines{run(79), run(79), run(42)}));
+  EXPECT_EQ(wrapped(run(100) + " " + run(10)), (lines{run(79), run(21) + " " + run(10)}));
+}
+
+// Whatever the text, the lines give it back and none is too long.
+TEST(PrintWrapped, KeepsEveryByte) {
+  std::mt19937 random(12345);
+  const char alphabet[] = "abc  \t\v\f\r\n\x80\xff";
+  for (int round = 0; round < 500; ++round) {
+    std::string text;
+    std::size_t n = random() % 600;
+    bool sparse = round % 2 == 0;
+    for (std::size_t i = 0; i < n; ++i)
+      text += sparse && random() % 40 != 0 ? 'w' : alphabet[random() % (sizeof alphabet - 1)];
+    if (text.find("\r\n") != std::string::npos) continue;  // would split a line on reading back
+    std::string joined;
+    for (const std::string &line : wrapped(text)) {
+      EXPECT_LE(line.size(), wrap_width);
+      joined += line;
+    }
+    EXPECT_EQ(joined, text);
+  }
+}
+
+TEST(WrapLineLength, LooksOnlyInsideTheWindow) {
+  std::string text = run(79) + " ";
+  EXPECT_EQ(wrap_line_length(text.data(), text.size()), 79u);
+  text = " " + run(79);
+  EXPECT_EQ(wrap_line_length(text.data(), text.size()), 79u);
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#include "test_util.h"
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+scratch_dir::scratch_dir() {
+  static std::atomic<unsigned> serial{0};
+  std::random_device seed;
+  for (;;) {
+    path = fs::temp_directory_path() /
+           ("itemkeys-test-" + std::to_string(seed()) + "-" + std::to_string(serial++));
+    if (fs::create_directory(path)) return;
+  }
+}
+
+scratch_dir::~scratch_dir() {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+}
+
+in_dir::in_dir(const fs::path &dir) : saved(fs::current_path()) { fs::current_path(dir); }
+
+in_dir::~in_dir() { fs::current_path(saved); }
+
+void write_file(const fs::path &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string read_file(const fs::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

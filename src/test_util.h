@@ -1,0 +1,30 @@
+// Helpers for the tests: scratch directories and whole-file reads and writes.
+#ifndef ITEMKEYS_TEST_UTIL_H_
+#define ITEMKEYS_TEST_UTIL_H_
+
+#include <filesystem>
+#include <string>
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+struct scratch_dir {
+  scratch_dir();
+  ~scratch_dir();
+  scratch_dir(const scratch_dir &) = delete;
+  scratch_dir &operator=(const scratch_dir &) = delete;
+  std::filesystem::path path;
+};
+
+// Makes the current directory DIR for the object's lifetime.
+struct in_dir {
+  explicit in_dir(const std::filesystem::path &dir);
+  ~in_dir();
+  in_dir(const in_dir &) = delete;
+  in_dir &operator=(const in_dir &) = delete;
+  std::filesystem::path saved;
+};
+
+void write_file(const std::filesystem::path &path, const std::string &bytes);
+std::string read_file(const std::filesystem::path &path);
+
+#endif  // ITEMKEYS_TEST_UTIL_H_

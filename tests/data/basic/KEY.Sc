@@ -1,0 +1,2 @@
+Scale Sc (no key lines)
+
