@@ -1,8 +1,10 @@
 // End-to-end tests: the real executable, run in a scratch copy of a fixture
 // directory, its listing compared byte for byte with the stored one.
 //
-// ITEMKEYS_EXE in the environment names another executable to test, and
-// ITEMKEYS_RUNNER a program to start it with (an emulator, say).
+// ITEMKEYS_EXE in the environment names another executable to test,
+// ITEMKEYS_RUNNER a program to start it with (valgrind, or an emulator), and
+// a non-empty ITEMKEYS_WINDOWS says that it is a Windows build, for which the
+// cases that need Unix devices and file systems are skipped.
 
 #include <gtest/gtest.h>
 
@@ -29,7 +31,7 @@ std::string env_or(const char *name, const std::string &fallback) {
   return value != nullptr && *value != '\0' ? value : fallback;
 }
 
-bool emulated() { return !env_or("ITEMKEYS_RUNNER", "").empty(); }
+bool windows() { return !env_or("ITEMKEYS_WINDOWS", "").empty(); }
 
 struct result {
   int status;
@@ -170,7 +172,7 @@ TEST(Failure, StatusAndMessage) {
       {"closed output", nullptr, ">&-", "", "itemkeys: write error: Bad file descriptor\n", true},
   };
   for (const failure_case &c : cases) {
-    if (c.unix_only && emulated()) continue;
+    if (c.unix_only && windows()) continue;
     fixture f("tests/data/basic");
     if (c.setup) c.setup(f.work());
     result r = f.run(c.stdout_to);
@@ -181,7 +183,7 @@ TEST(Failure, StatusAndMessage) {
 }
 
 TEST(Failure, ClosedPipeIsQuiet) {
-  if (emulated()) GTEST_SKIP();
+  if (windows()) GTEST_SKIP();
   result r = fixture("examples/sample").run("| true");
   EXPECT_EQ(r.err, "");
 }
