@@ -55,6 +55,7 @@ namespace {
 
 constexpr std::size_t block_size = 256 * 1024;
 constexpr std::size_t out_buffer_size = 64 * 1024;
+constexpr std::size_t short_line = 32;
 constexpr char ctrl_z = 26;
 
 std::FILE *open_dos_name(const char *name, bool *ambiguous);
@@ -62,6 +63,7 @@ char ascii_lower(char c);
 bool same_ignoring_case(const std::string &a, const char *b);
 void platform_init();
 bool refill(text_file *f);
+bool has_cr(const char *s, std::size_t n);
 void append_without_cr(const char *s, std::size_t n, std::size_t keep);
 void out_flush();
 
@@ -158,6 +160,15 @@ void append_without_cr(const char *s, std::size_t n, std::size_t keep) {
   }
 }
 
+// Whether the N bytes at S hold a CR: a plain loop for the short lines of
+// a key file, memchr for longer ones.
+bool has_cr(const char *s, std::size_t n) {
+  if (n > short_line) return std::memchr(s, '\r', n) != nullptr;
+  bool cr = false;
+  for (std::size_t i = 0; i < n; ++i) cr |= s[i] == '\r';
+  return cr;
+}
+
 // Output ----------------------------------------------------------------
 
 void out_flush() {
@@ -191,6 +202,21 @@ text_file *open_text(const char *name) {
 }
 
 int read_line(text_file *f, const char **line, std::size_t *len, std::size_t keep) {
+  // The common case: a line inside the block with no CR but at its end.
+  if (f->pos < f->end) {
+    char *start = f->pos;
+    char *nl = static_cast<char *>(std::memchr(start, '\n', static_cast<std::size_t>(f->end - start)));
+    if (nl != nullptr) {
+      std::size_t n = static_cast<std::size_t>(nl - start);
+      if (n > 0 && start[n - 1] == '\r') --n;
+      if (!has_cr(start, n)) {
+        f->pos = nl + 1;
+        *line = start;
+        *len = std::min(n, keep);
+        return 1;
+      }
+    }
+  }
   bool copying = false;
   held.clear();
   for (;;) {
