@@ -59,8 +59,6 @@ constexpr std::size_t short_line = 32;
 constexpr char ctrl_z = 26;
 
 std::FILE *open_dos_name(const char *name, bool *ambiguous);
-char ascii_lower(char c);
-bool same_ignoring_case(const std::string &a, const char *b);
 void platform_init();
 bool refill(text_file *f);
 bool has_cr(const char *s, std::size_t n);
@@ -84,6 +82,9 @@ bool out_failed;
 
 // Platform layer --------------------------------------------------------
 
+#ifndef _WIN32
+// Windows, like MS-DOS, finds a name whatever its case; elsewhere the
+// directory is searched for it.
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 bool same_ignoring_case(const std::string &a, const char *b) {
@@ -93,6 +94,7 @@ bool same_ignoring_case(const std::string &a, const char *b) {
     if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   return true;
 }
+#endif
 
 // Opens NAME in binary mode, so that the reader sees every CR and Ctrl-Z
 // itself.  Where names are case-sensitive and NAME does not exist, opens the

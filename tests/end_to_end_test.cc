@@ -133,55 +133,64 @@ TEST(Listing, IgnoresArguments) {
   EXPECT_EQ(r.out, expected("tests/data/basic.out"));
 }
 
+// A failure and what it gives: standard output and the message, on Unix and
+// on Windows (where a directory cannot be opened, and a directory cannot
+// hold two names that differ only in case: nullptr skips the case).
 struct failure_case {
   const char *what;
   std::function<void(const fs::path &)> setup;
   const char *stdout_to;
   const char *stdout_text;
   const char *message;
-  bool unix_only;
+  const char *windows_stdout_text;
+  const char *windows_message;
 };
 
 TEST(Failure, StatusAndMessage) {
   const std::string title = "#MMPI FORM R and answer keys.\r\n";
   const failure_case cases[] = {
       {"missing key file", [](const fs::path &d) { fs::remove(d / "KEY.Pd"); }, "", "",
-       "itemkeys: KEY.Pd: No such file or directory\n", false},
+       "itemkeys: KEY.Pd: No such file or directory\n", "",
+       "itemkeys: KEY.Pd: No such file or directory\n"},
       {"missing item file", [](const fs::path &d) { fs::remove(d / "TEST.TXT"); }, "", "",
-       "itemkeys: TEST.TXT: No such file or directory\n", false},
+       "itemkeys: TEST.TXT: No such file or directory\n", "",
+       "itemkeys: TEST.TXT: No such file or directory\n"},
       {"key file is a directory",
        [](const fs::path &d) {
          fs::remove(d / "KEY.F");
          fs::create_directory(d / "KEY.F");
        },
-       "", "", "itemkeys: KEY.F: Is a directory\n", true},
+       "", "", "itemkeys: KEY.F: Is a directory\n", "", "itemkeys: KEY.F: Permission denied\n"},
       {"item file is a directory",
        [](const fs::path &d) {
          fs::remove(d / "TEST.TXT");
          fs::create_directory(d / "TEST.TXT");
        },
-       "", title.c_str(), "itemkeys: TEST.TXT: Is a directory\n", true},
+       "", title.c_str(), "itemkeys: TEST.TXT: Is a directory\n", "",
+       "itemkeys: TEST.TXT: Permission denied\n"},
       {"several names match",
        [](const fs::path &d) {
          fs::rename(d / "KEY.Hs", d / "KEY.HS");
          write_file(d / "key.hs", "");
        },
-       "", "", "itemkeys: KEY.Hs: several files match ignoring case\n", true},
+       "", "", "itemkeys: KEY.Hs: several files match ignoring case\n", "", nullptr},
       {"full disk", nullptr, ">/dev/full", "", "itemkeys: write error: No space left on device\n",
-       true},
-      {"closed output", nullptr, ">&-", "", "itemkeys: write error: Bad file descriptor\n", true},
+       "", "itemkeys: write error: No space left on device\n"},
+      {"closed output", nullptr, ">&-", "", "itemkeys: write error: Bad file descriptor\n", "",
+       "itemkeys: write error: Bad file descriptor\n"},
   };
   for (const failure_case &c : cases) {
-    if (c.unix_only && windows()) continue;
+    if (windows() && c.windows_message == nullptr) continue;
     fixture f("tests/data/basic");
     if (c.setup) c.setup(f.work());
     result r = f.run(c.stdout_to);
     EXPECT_EQ(r.status, 1) << c.what;
-    EXPECT_EQ(r.out, c.stdout_text) << c.what;
-    EXPECT_EQ(r.err, c.message) << c.what;
+    EXPECT_EQ(r.out, windows() ? c.windows_stdout_text : c.stdout_text) << c.what;
+    EXPECT_EQ(r.err, windows() ? c.windows_message : c.message) << c.what;
   }
 }
 
+// Windows has no SIGPIPE: there a closed pipe is a write error like any other.
 TEST(Failure, ClosedPipeIsQuiet) {
   if (windows()) GTEST_SKIP();
   result r = fixture("examples/sample").run("| true");
