@@ -58,6 +58,14 @@ child_run run_tool(const fs::path &dir, const fs::path &out, const fs::path &err
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss};
 }
 
+// Prints the run's peak memory and checks it against LIMIT_KIB.
+void check_peak(const child_run &r, long limit_kib, const char *what) {
+  std::printf("peak memory, %s: %ld KiB\n", what, r.peak_kib);
+  if (check_memory) {
+    EXPECT_LT(r.peak_kib, limit_kib) << what;
+  }
+}
+
 // Writes every key file empty and TEST.TXT with ITEMS short items.
 void plain_inputs(const fs::path &dir, int items) {
   for (const char *s : scales) write_file(dir / ("KEY." + std::string(s)), "");
@@ -89,10 +97,7 @@ TEST(HugeInput, OneGigabyteKeyLine) {
   EXPECT_EQ(read_file(dir.path / "out"),
             "#MMPI FORM R and answer keys.\r\n\r\n1. Item 1.\r\n\r\n2. Item 2.\r\nF\tT\r\n"
             "\r\n3. Item 3.\r\n");
-  if (check_memory) {
-    EXPECT_LT(r.peak_kib, 4 * 1024);
-  }
-  std::printf("peak memory, 1 GiB key line: %ld KiB\n", r.peak_kib);
+  check_peak(r, 4 * 1024, "1 GiB key line");
 }
 
 TEST(HugeInput, TenMillionKeyLines) {
@@ -120,10 +125,7 @@ TEST(HugeInput, TenMillionKeyLines) {
     want += "\r\n" + std::to_string(k) + ". Item " + std::to_string(k) + ".\r\nPa\t" + last[k] + "\r\n";
   want += "\r\n";
   EXPECT_EQ(read_file(dir.path / "out"), want);
-  if (check_memory) {
-    EXPECT_LT(r.peak_kib, 4 * 1024);
-  }
-  std::printf("peak memory, 10^7 key lines: %ld KiB\n", r.peak_kib);
+  check_peak(r, 4 * 1024, "10^7 key lines");
 }
 
 TEST(HugeInput, HundredMegabyteItem) {
@@ -157,10 +159,7 @@ TEST(HugeInput, HundredMegabyteItem) {
   }
   EXPECT_LE(longest, 79u);
   EXPECT_TRUE(joined == item);
-  if (check_memory) {
-    EXPECT_LT(r.peak_kib, static_cast<long>(2 * size / 1024));
-  }
-  std::printf("peak memory, 100 MB item line: %ld KiB\n", r.peak_kib);
+  check_peak(r, static_cast<long>(2 * size / 1024), "100 MB item line");
 }
 
 TEST(HugeInput, RandomBytesEverywhere) {
