@@ -3,8 +3,8 @@
 // Input is read in blocks of block_size bytes straight into one static
 // buffer; lines are found with memchr.  A line that lies inside a block and
 // has no carriage return but at its end is handed out in place; any other
-// line (one that crosses a block, or holds a CR elsewhere) is copied, CRs
-// dropped, into one growing buffer, of which read_line stores at most its
+// line (one that crosses a block, holds a CR elsewhere, or starts a freshly
+// read block) is copied, CRs dropped, into one growing buffer, of which read_line stores at most its
 // caller's KEEP bytes.  A Ctrl-Z found in a block ends the text there, and
 // no further block is read.  At most one input file is open at a time.
 //
@@ -204,7 +204,9 @@ text_file *open_text(const char *name) {
 }
 
 int read_line(text_file *f, const char **line, std::size_t *len, std::size_t keep) {
-  // The common case: a line inside the block with no CR but at its end.
+  // The common case: a line inside the block with no CR but at its end is
+  // handed out in place.  Any other line, and the first of each block, is
+  // gathered in the held line.
   if (f->pos < f->end) {
     char *start = f->pos;
     char *nl = static_cast<char *>(std::memchr(start, '\n', static_cast<std::size_t>(f->end - start)));
@@ -219,7 +221,6 @@ int read_line(text_file *f, const char **line, std::size_t *len, std::size_t kee
       }
     }
   }
-  bool copying = false;
   held.clear();
   for (;;) {
     if (f->pos == f->end && !refill(f)) {
@@ -235,17 +236,7 @@ int read_line(text_file *f, const char **line, std::size_t *len, std::size_t kee
     char *nl = static_cast<char *>(std::memchr(start, '\n', avail));
     std::size_t run = nl ? static_cast<std::size_t>(nl - start) : avail;
     f->pos = nl ? nl + 1 : f->end;
-    if (nl != nullptr && !copying) {
-      std::size_t n = run;
-      if (n > 0 && start[n - 1] == '\r') --n;
-      if (std::memchr(start, '\r', n) == nullptr) {
-        *line = start;
-        *len = std::min(n, keep);
-        return 1;
-      }
-    }
     append_without_cr(start, run, keep);
-    copying = true;
     if (nl != nullptr) break;
   }
   *line = held.data();
