@@ -1,12 +1,28 @@
 #include "test_util.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+std::string env_or(const char *name, const std::string &fallback) {
+  const char *value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+}  // namespace
+
+std::string tool_path() { return env_or("ITEMKEYS_EXE", ITEMKEYS_EXE); }
+
+std::string tool_runner() { return env_or("ITEMKEYS_RUNNER", ""); }
+
+bool windows_build() { return !env_or("ITEMKEYS_WINDOWS", "").empty(); }
 
 scratch_dir::scratch_dir() {
   static std::atomic<unsigned> serial{0};

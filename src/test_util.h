@@ -24,6 +24,14 @@ struct in_dir {
   std::filesystem::path saved;
 };
 
+// The executable that the end-to-end tests run: ITEMKEYS_EXE from the
+// environment when set, else the one the build made.  ITEMKEYS_RUNNER names
+// a program to start it with (valgrind, or an emulator), else "".  A
+// non-empty ITEMKEYS_WINDOWS says that it is a Windows build.
+std::string tool_path();
+std::string tool_runner();
+bool windows_build();
+
 void write_file(const std::filesystem::path &path, const std::string &bytes);
 std::string read_file(const std::filesystem::path &path);
 

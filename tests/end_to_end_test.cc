@@ -1,10 +1,9 @@
 // End-to-end tests: the real executable, run in a scratch copy of a fixture
 // directory, its listing compared byte for byte with the stored one.
 //
-// ITEMKEYS_EXE in the environment names another executable to test,
-// ITEMKEYS_RUNNER a program to start it with (valgrind, or an emulator), and
-// a non-empty ITEMKEYS_WINDOWS says that it is a Windows build, for which the
-// cases that need Unix devices and file systems are skipped.
+// The executable, and what starts it, come from tool_path and tool_runner;
+// for a Windows build the cases that need Unix devices and file systems are
+// skipped.
 
 #include <gtest/gtest.h>
 
@@ -25,13 +24,6 @@ namespace {
 
 const fs::path source_dir = ITEMKEYS_SOURCE_DIR;
 const fs::path data_dir = source_dir / "tests" / "data";
-
-std::string env_or(const char *name, const std::string &fallback) {
-  const char *value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : fallback;
-}
-
-bool windows() { return !env_or("ITEMKEYS_WINDOWS", "").empty(); }
 
 struct result {
   int status;
@@ -61,8 +53,8 @@ class fixture {
   result run(const std::string &stdout_to = "", const std::string &args = "") const {
     fs::path out = dir_.path / "stdout", err = dir_.path / "stderr";
     write_file(out, "");
-    std::string command = "cd '" + work().string() + "' && " + env_or("ITEMKEYS_RUNNER", "") +
-                          " '" + env_or("ITEMKEYS_EXE", ITEMKEYS_EXE) + "' " + args +
+    std::string command = "cd '" + work().string() + "' && " + tool_runner() + " '" +
+                          tool_path() + "' " + args +
                           " </dev/null 2>'" + err.string() + "' " +
                           (stdout_to.empty() ? ">'" + out.string() + "'" : stdout_to);
     int status = std::system(command.c_str());
@@ -180,19 +172,19 @@ TEST(Failure, StatusAndMessage) {
        "itemkeys: write error: Bad file descriptor\n"},
   };
   for (const failure_case &c : cases) {
-    if (windows() && c.windows_message == nullptr) continue;
+    if (windows_build() && c.windows_message == nullptr) continue;
     fixture f("tests/data/basic");
     if (c.setup) c.setup(f.work());
     result r = f.run(c.stdout_to);
     EXPECT_EQ(r.status, 1) << c.what;
-    EXPECT_EQ(r.out, windows() ? c.windows_stdout_text : c.stdout_text) << c.what;
-    EXPECT_EQ(r.err, windows() ? c.windows_message : c.message) << c.what;
+    EXPECT_EQ(r.out, windows_build() ? c.windows_stdout_text : c.stdout_text) << c.what;
+    EXPECT_EQ(r.err, windows_build() ? c.windows_message : c.message) << c.what;
   }
 }
 
 // Windows has no SIGPIPE: there a closed pipe is a write error like any other.
 TEST(Failure, ClosedPipeIsQuiet) {
-  if (windows()) GTEST_SKIP();
+  if (windows_build()) GTEST_SKIP();
   result r = fixture("examples/sample").run("| true");
   EXPECT_EQ(r.err, "");
 }

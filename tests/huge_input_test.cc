@@ -12,18 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 
+#include "run.h"
 #include "test_util.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const char *const scales[] = {"F",  "K",  "Hs", "D",  "Hy", "Pd", "MfM",
-                              "MfF", "Pa", "Pt", "Sc", "Ma", "Si", "L"};
 
 #ifdef ITEMKEYS_SANITIZED
 constexpr bool check_memory = false;
@@ -39,8 +36,7 @@ struct child_run {
 // Runs the tool in DIR with standard output to OUT and standard error to
 // ERR, and returns its status and peak resident memory.
 child_run run_tool(const fs::path &dir, const fs::path &out, const fs::path &err) {
-  const char *env = std::getenv("ITEMKEYS_EXE");
-  std::string exe = env != nullptr && *env != '\0' ? env : ITEMKEYS_EXE;
+  std::string exe = tool_path();
   pid_t pid = fork();
   if (pid == 0) {
     int in = open("/dev/null", O_RDONLY);
@@ -68,19 +64,14 @@ void check_peak(const child_run &r, long limit_kib, const char *what) {
 
 // Writes every key file empty and TEST.TXT with ITEMS short items.
 void plain_inputs(const fs::path &dir, int items) {
-  for (const char *s : scales) write_file(dir / ("KEY." + std::string(s)), "");
+  for (int i = 1; i < scale_count; ++i) write_file(dir / ("KEY." + std::string(scale_names[i])), "");
   std::string test = "A title\r\n";
   for (int k = 1; k <= items; ++k) test += std::to_string(k) + ". Item " + std::to_string(k) + ".\r\n";
   write_file(dir / "TEST.TXT", test);
 }
 
-bool skipped() {
-  const char *windows = std::getenv("ITEMKEYS_WINDOWS");
-  return windows != nullptr && *windows != '\0';
-}
-
 TEST(HugeInput, OneGigabyteKeyLine) {
-  if (skipped()) GTEST_SKIP();
+  if (windows_build()) GTEST_SKIP();
   scratch_dir dir;
   plain_inputs(dir.path, 3);
   {
@@ -101,7 +92,7 @@ TEST(HugeInput, OneGigabyteKeyLine) {
 }
 
 TEST(HugeInput, TenMillionKeyLines) {
-  if (skipped()) GTEST_SKIP();
+  if (windows_build()) GTEST_SKIP();
   scratch_dir dir;
   plain_inputs(dir.path, 399);
   const int lines = 10000000;
@@ -129,7 +120,7 @@ TEST(HugeInput, TenMillionKeyLines) {
 }
 
 TEST(HugeInput, HundredMegabyteItem) {
-  if (skipped()) GTEST_SKIP();
+  if (windows_build()) GTEST_SKIP();
   scratch_dir dir;
   plain_inputs(dir.path, 0);
   const std::size_t size = 100 * 1000 * 1000;
@@ -163,7 +154,7 @@ TEST(HugeInput, HundredMegabyteItem) {
 }
 
 TEST(HugeInput, RandomBytesEverywhere) {
-  if (skipped()) GTEST_SKIP();
+  if (windows_build()) GTEST_SKIP();
   scratch_dir dir;
   std::mt19937 random(99);
   auto noise = [&random] {
@@ -171,7 +162,8 @@ TEST(HugeInput, RandomBytesEverywhere) {
     for (char &c : bytes) c = static_cast<char>(random());
     return bytes;
   };
-  for (const char *s : scales) write_file(dir.path / ("KEY." + std::string(s)), noise());
+  for (int i = 1; i < scale_count; ++i)
+    write_file(dir.path / ("KEY." + std::string(scale_names[i])), noise());
   write_file(dir.path / "TEST.TXT", noise());
   child_run r = run_tool(dir.path, dir.path / "out", dir.path / "err");
   EXPECT_EQ(r.status, 0);
