@@ -1,21 +1,122 @@
 // Answer-key loading.
 //
-// Each key file is read a line at a time; a line that starts with a digit is
-// matched against "%d. %c" by parse_key_line, and a match with an item
-// number below item_rows sets one cell in the file's own column.  Lines that
-// do not match are skipped without a word.  Item numbers are accumulated
-// with saturation, so a number of any length costs nothing and cannot
-// overflow.
+// A key file is scanned a block at a time, in place and in one pass: a line
+// that starts with a digit is matched against "%d. %c" as its bytes go by,
+// and a match with an item number below item_rows sets one cell in the
+// file's own column; any other line is skipped to its LF with memchr.  The
+// commonest line, three digits, ". ", the answer and CR LF, is checked as
+// one 8-byte word.
+//
+// The scan leaves a line to read_line and parse_key_line, which judge any
+// line exactly, wherever its bytes could mean more than the scan follows: a
+// CR before the answer (the reader drops every CR, so "12\r. T" keys item
+// 12), whitespace other than spaces and tabs after the dot, an answer past
+// the first key_line_keep characters, and a line that goes on into the next
+// block or ends the text without a LF.  Both paths must agree on every line;
+// the tests and a fuzzer compare them.
+//
+// Item numbers are accumulated with saturation, so a number of any length
+// costs nothing and cannot overflow.
 
 #include "keys.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "run.h"
 
 namespace {
 
 constexpr unsigned item_limit = 1000;
+
+// The commonest key line, "123. T" and CR LF, as a little-endian word: the
+// bytes at 3, 4, 6 and 7 that the mask keeps must be ". " and CR LF.
+constexpr std::size_t common_size = 8;
+constexpr std::uint64_t common_mask = 0xffff00ffff000000;
+constexpr std::uint64_t common_bytes = 0x0a0d00202e000000;
+
+unsigned add_digit(unsigned number, unsigned char digit);
+std::uint64_t load_word(const unsigned char *p);
+bool common_line(const unsigned char *p, unsigned *item, unsigned char *answer);
+std::size_t scan_block(const unsigned char *text, std::size_t len, int scale);
+bool read_exact_line(text_file *f, int scale, int *got);
+
+unsigned add_digit(unsigned number, unsigned char digit) {
+  number = number * 10 + static_cast<unsigned>(digit - '0');
+  return number > item_limit ? item_limit : number;
+}
+
+// The eight bytes at P as a little-endian number, whatever the machine's
+// byte order; compilers make this one load.
+std::uint64_t load_word(const unsigned char *p) {
+  std::uint64_t w = 0;
+  for (int i = 7; i >= 0; --i) w = w << 8 | p[i];
+  return w;
+}
+
+// Whether the eight bytes at P are a common key line, and if so its item and
+// answer.
+bool common_line(const unsigned char *p, unsigned *item, unsigned char *answer) {
+  if ((load_word(p) & common_mask) != common_bytes) return false;
+  if (!is_digit(p[0]) || !is_digit(p[1]) || !is_digit(p[2]) || is_space(p[5])) return false;
+  *item = static_cast<unsigned>(p[0] - '0') * 100 + static_cast<unsigned>(p[1] - '0') * 10 +
+          static_cast<unsigned>(p[2] - '0');
+  *answer = p[5];
+  return true;
+}
+
+// Sets the keys of the lines in the LEN bytes at TEXT, as peek_text shows
+// them, in SCALE's column.  Returns the offset of the first line left to the
+// exact path, or LEN when every line was judged.
+std::size_t scan_block(const unsigned char *text, std::size_t len, int scale) {
+  const unsigned char *p = text;
+  const unsigned char *end = text + len;
+  while (p < end) {
+    unsigned item;
+    unsigned char answer;
+    if (end - p >= static_cast<std::ptrdiff_t>(common_size) && common_line(p, &item, &answer)) {
+      answer_table[item][scale] = static_cast<char>(answer);
+      p += common_size;
+      continue;
+    }
+    const unsigned char *s = p;
+    if (is_digit(*s)) {
+      for (item = 0; is_digit(*s); ++s) item = add_digit(item, *s);
+      if (*s == '.') {
+        for (++s; *s == ' ' || *s == '\t'; ++s) {
+        }
+        if (is_space(*s) || static_cast<std::size_t>(s - p) >= key_line_keep) break;
+        const void *lf = std::memchr(s + 1, '\n', static_cast<std::size_t>(end - s));
+        if (lf == end) break;
+        if (item < item_rows) answer_table[item][scale] = static_cast<char>(*s);
+        p = static_cast<const unsigned char *>(lf) + 1;
+        continue;
+      }
+    }
+    // Not a key line, unless a CR here hides what follows.
+    if (*s == '\r') break;
+    const void *lf = std::memchr(s, '\n', static_cast<std::size_t>(end - s) + 1);
+    if (lf == end) break;
+    p = static_cast<const unsigned char *>(lf) + 1;
+  }
+  return static_cast<std::size_t>(p - text);
+}
+
+// Reads one line of F with read_line and sets its key in SCALE's column.
+// Returns false at the end of the text or after a failed read, with
+// read_line's result in *GOT.
+bool read_exact_line(text_file *f, int scale, int *got) {
+  const char *line;
+  std::size_t len;
+  *got = read_line(f, &line, &len, key_line_keep);
+  if (*got <= 0) return false;
+  unsigned item;
+  char answer;
+  if (parse_key_line(line, len, &item, &answer) && item < item_rows)
+    answer_table[item][scale] = answer;
+  return true;
+}
 
 }  // namespace
 
@@ -24,10 +125,7 @@ bool parse_key_line(const char *line, std::size_t len, unsigned *item, char *ans
   std::size_t i = 0;
   if (len == 0 || !is_digit(s[0])) return false;
   unsigned number = 0;
-  for (; i < len && is_digit(s[i]); ++i) {
-    number = number * 10 + static_cast<unsigned>(s[i] - '0');
-    if (number > item_limit) number = item_limit;
-  }
+  for (; i < len && is_digit(s[i]); ++i) number = add_digit(number, s[i]);
   if (i == len || s[i] != '.') return false;
   for (++i; i < len && is_space(s[i]); ++i) {
   }
@@ -43,14 +141,13 @@ bool load_answer_keys() {
     std::snprintf(name, sizeof name, "KEY.%s", scale_names[scale]);
     text_file *f = open_text(name);
     if (f == nullptr) return false;
-    const char *line;
+    const char *text;
     std::size_t len;
     int got;
-    while ((got = read_line(f, &line, &len, key_line_keep)) > 0) {
-      unsigned item;
-      char answer;
-      if (parse_key_line(line, len, &item, &answer) && item < item_rows)
-        answer_table[item][scale] = answer;
+    while ((got = peek_text(f, &text, &len)) > 0) {
+      std::size_t done = scan_block(reinterpret_cast<const unsigned char *>(text), len, scale);
+      skip_text(f, done);
+      if (done < len && !read_exact_line(f, scale, &got)) break;
     }
     close_text(f);
     if (got < 0) return false;

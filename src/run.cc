@@ -1,7 +1,8 @@
 // Run control, the shared tables, the line reader and the listing's output.
 //
 // Input is read in blocks of block_size bytes straight into one static
-// buffer; lines are found with memchr.  A line that lies inside a block and
+// buffer, followed by a LF that is not text, so that a scan over the block
+// stops at its end without counting; lines are found with memchr.  A line that lies inside a block and
 // has no carriage return but at its end is handed out in place; any other
 // line (one that crosses a block, holds a CR elsewhere, or starts a freshly
 // read block) is copied, CRs dropped, into one growing buffer, of which read_line stores at most its
@@ -54,6 +55,8 @@ struct text_file {
 namespace {
 
 constexpr std::size_t block_size = 256 * 1024;
+// Room after a block for its closing LF and the rest of a word read there.
+constexpr std::size_t block_slack = 8;
 constexpr std::size_t out_buffer_size = 64 * 1024;
 constexpr std::size_t short_line = 32;
 constexpr char ctrl_z = 26;
@@ -61,13 +64,14 @@ constexpr char ctrl_z = 26;
 std::FILE *open_dos_name(const char *name, bool *ambiguous);
 void platform_init();
 bool refill(text_file *f);
+int fill(text_file *f);
 bool has_cr(const char *s, std::size_t n);
 void append_without_cr(const char *s, std::size_t n, std::size_t keep);
 void out_flush();
 
 // The one input file that may be open, and the block it is read into.
 text_file input;
-char block[block_size];
+char block[block_size + block_slack];
 
 // A line that could not be handed out in place, CRs dropped.
 std::string held;
@@ -144,9 +148,19 @@ bool refill(text_file *f) {
     f->last_block = true;
     f->read_errno = 0;
   }
+  block[n] = '\n';
   f->pos = block;
   f->end = block + n;
   return n > 0;
+}
+
+// Makes sure that F has unread text in its block.  Returns 1, 0 at the end
+// of the text, or -1 after reporting a failed read.
+int fill(text_file *f) {
+  if (f->pos < f->end || refill(f)) return 1;
+  if (f->read_errno == 0) return 0;
+  report_error(f->name.c_str(), f->read_errno);
+  return -1;
 }
 
 // Appends the N bytes at S to the held line, CRs dropped, until it holds
@@ -223,11 +237,9 @@ int read_line(text_file *f, const char **line, std::size_t *len, std::size_t kee
   }
   held.clear();
   for (;;) {
-    if (f->pos == f->end && !refill(f)) {
-      if (f->read_errno != 0) {
-        report_error(f->name.c_str(), f->read_errno);
-        return -1;
-      }
+    int got = fill(f);
+    if (got < 0) return -1;
+    if (got == 0) {
       if (held.empty()) return 0;
       break;
     }
@@ -243,6 +255,15 @@ int read_line(text_file *f, const char **line, std::size_t *len, std::size_t kee
   *len = held.size();
   return 1;
 }
+
+int peek_text(text_file *f, const char **text, std::size_t *len) {
+  int got = fill(f);
+  *text = f->pos;
+  *len = static_cast<std::size_t>(f->end - f->pos);
+  return got;
+}
+
+void skip_text(text_file *f, std::size_t n) { f->pos += n; }
 
 int close_text(text_file *f) {
   return std::fclose(f->fp) == 0 ? 0 : -1;

@@ -49,6 +49,19 @@ text_file *open_text(const char *name);
 // -1 when a read failed, after printing "itemkeys: NAME: REASON".
 int read_line(text_file *f, const char **line, std::size_t *len, std::size_t keep);
 
+// For a reader that scans the lines of a block itself.  Shows the unread
+// text of F's current block, from the start of a line, reading the next
+// block when this one is used up: *TEXT points at it and *LEN is its count.
+// The byte at (*TEXT)[*LEN] is a LF that is not text, and the 7 bytes after
+// it may be read (they mean nothing), so a scan needs no count; a line whose
+// LF is that byte goes on in the next block, or is the text's last, and is
+// left to read_line.  Returns 1, 0 at the end of the text, or -1 after a
+// failed read was reported.
+int peek_text(text_file *f, const char **text, std::size_t *len);
+
+// Marks the first N bytes that peek_text showed as read.  N ends a line.
+void skip_text(text_file *f, std::size_t n);
+
 // Closes F.  Returns 0, or -1 if the close failed.
 int close_text(text_file *f);
 
