@@ -72,14 +72,14 @@ bool common_line(const unsigned char *p, unsigned *item, unsigned char *answer) 
 std::size_t scan_block(const unsigned char *text, std::size_t len, int scale) {
   const unsigned char *p = text;
   const unsigned char *end = text + len;
-  while (p < end) {
+  for (;;) {
     unsigned item;
     unsigned char answer;
-    if (end - p >= static_cast<std::ptrdiff_t>(common_size) && common_line(p, &item, &answer)) {
+    while (end - p >= static_cast<std::ptrdiff_t>(common_size) && common_line(p, &item, &answer)) {
       answer_table[item][scale] = static_cast<char>(answer);
       p += common_size;
-      continue;
     }
+    if (p >= end) break;
     const unsigned char *s = p;
     if (is_digit(*s)) {
       for (item = 0; is_digit(*s); ++s) item = add_digit(item, *s);
