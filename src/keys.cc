@@ -39,8 +39,12 @@ constexpr std::uint64_t common_bytes = 0x0a0d00202e000000;
 unsigned add_digit(unsigned number, unsigned char digit);
 std::uint64_t load_word(const unsigned char *p);
 bool common_line(const unsigned char *p, unsigned *item, unsigned char *answer);
-std::size_t scan_block(const unsigned char *text, std::size_t len, int scale);
-bool read_exact_line(text_file *f, int scale, int *got);
+std::size_t scan_block(const unsigned char *text, std::size_t len);
+bool read_exact_line(text_file *f, int *got);
+
+// The answers of the key file being read, by item number; they go into the
+// file's column of answer_table once the whole file is read.
+char file_answers[item_rows];
 
 unsigned add_digit(unsigned number, unsigned char digit) {
   number = number * 10 + static_cast<unsigned>(digit - '0');
@@ -56,27 +60,31 @@ std::uint64_t load_word(const unsigned char *p) {
 }
 
 // Whether the eight bytes at P are a common key line, and if so its item and
-// answer.
+// answer.  The answer must lie above the space; rarer answers take the
+// longer way.
 bool common_line(const unsigned char *p, unsigned *item, unsigned char *answer) {
-  if ((load_word(p) & common_mask) != common_bytes) return false;
-  if (!is_digit(p[0]) || !is_digit(p[1]) || !is_digit(p[2]) || is_space(p[5])) return false;
-  *item = static_cast<unsigned>(p[0] - '0') * 100 + static_cast<unsigned>(p[1] - '0') * 10 +
-          static_cast<unsigned>(p[2] - '0');
+  std::uint64_t w = load_word(p);
+  if ((w & common_mask) != common_bytes || p[5] <= ' ') return false;
+  // The three digits in one test: the XOR makes a digit's byte 0 to 9, and
+  // adding 118 to a byte's low seven bits sets its top bit unless it was.
+  std::uint32_t d = (static_cast<std::uint32_t>(w) & 0xffffff) ^ 0x303030;
+  if (((((d & 0x7f7f7f) + 0x767676) | d) & 0x808080) != 0) return false;
+  *item = (d & 0xff) * 100 + (d >> 8 & 0xff) * 10 + (d >> 16);
   *answer = p[5];
   return true;
 }
 
 // Sets the keys of the lines in the LEN bytes at TEXT, as peek_text shows
-// them, in SCALE's column.  Returns the offset of the first line left to the
+// them, in file_answers.  Returns the offset of the first line left to the
 // exact path, or LEN when every line was judged.
-std::size_t scan_block(const unsigned char *text, std::size_t len, int scale) {
+std::size_t scan_block(const unsigned char *text, std::size_t len) {
   const unsigned char *p = text;
   const unsigned char *end = text + len;
   for (;;) {
     unsigned item;
     unsigned char answer;
     while (end - p >= static_cast<std::ptrdiff_t>(common_size) && common_line(p, &item, &answer)) {
-      answer_table[item][scale] = static_cast<char>(answer);
+      file_answers[item] = static_cast<char>(answer);
       p += common_size;
     }
     if (p >= end) break;
@@ -89,7 +97,7 @@ std::size_t scan_block(const unsigned char *text, std::size_t len, int scale) {
         if (is_space(*s) || static_cast<std::size_t>(s - p) >= key_line_keep) break;
         const void *lf = std::memchr(s + 1, '\n', static_cast<std::size_t>(end - s));
         if (lf == end) break;
-        if (item < item_rows) answer_table[item][scale] = static_cast<char>(*s);
+        if (item < item_rows) file_answers[item] = static_cast<char>(*s);
         p = static_cast<const unsigned char *>(lf) + 1;
         continue;
       }
@@ -103,10 +111,10 @@ std::size_t scan_block(const unsigned char *text, std::size_t len, int scale) {
   return static_cast<std::size_t>(p - text);
 }
 
-// Reads one line of F with read_line and sets its key in SCALE's column.
+// Reads one line of F with read_line and sets its key in file_answers.
 // Returns false at the end of the text or after a failed read, with
 // read_line's result in *GOT.
-bool read_exact_line(text_file *f, int scale, int *got) {
+bool read_exact_line(text_file *f, int *got) {
   const char *line;
   std::size_t len;
   *got = read_line(f, &line, &len, key_line_keep);
@@ -114,7 +122,7 @@ bool read_exact_line(text_file *f, int scale, int *got) {
   unsigned item;
   char answer;
   if (parse_key_line(line, len, &item, &answer) && item < item_rows)
-    answer_table[item][scale] = answer;
+    file_answers[item] = answer;
   return true;
 }
 
@@ -141,15 +149,17 @@ bool load_answer_keys() {
     std::snprintf(name, sizeof name, "KEY.%s", scale_names[scale]);
     text_file *f = open_text(name);
     if (f == nullptr) return false;
+    for (int item = 0; item < item_rows; ++item) file_answers[item] = answer_table[item][scale];
     const char *text;
     std::size_t len;
     int got;
     while ((got = peek_text(f, &text, &len)) > 0) {
-      std::size_t done = scan_block(reinterpret_cast<const unsigned char *>(text), len, scale);
+      std::size_t done = scan_block(reinterpret_cast<const unsigned char *>(text), len);
       skip_text(f, done);
-      if (done < len && !read_exact_line(f, scale, &got)) break;
+      if (done < len && !read_exact_line(f, &got)) break;
     }
     close_text(f);
+    for (int item = 0; item < item_rows; ++item) answer_table[item][scale] = file_answers[item];
     if (got < 0) return false;
   }
   return true;
