@@ -112,6 +112,81 @@ TEST_F(LoadAnswerKeys, LongLineCountsOnce) {
   EXPECT_EQ(answer_table[12][13], ' ');
 }
 
+// Key text of LEN bytes that ends with common key lines for items 500 to
+// 563, each "5NN. T" and CR LF, after one long line that keys nothing.
+std::string lines_up_to(std::size_t len) {
+  std::string lines;
+  for (int item = 500; item < 564; ++item) lines += std::to_string(item) + ". T\r\n";
+  return std::string(len - lines.size() - 1, '-') + "\n" + lines;
+}
+
+// Every kind of line, starting at each place from shortly before the end of
+// the first block to just after it, so that the block ends inside it at
+// every point.  The file's column must hold the keys of the lines before it,
+// the line's own key, and the key of the line after it, "46. F", unless a
+// Ctrl-Z in the line ends the text.
+TEST_F(LoadAnswerKeys, EveryLineAcrossABlockEnd) {
+  struct Case {
+    std::string line;
+    int item;  // -1: keys nothing
+    char answer;
+  };
+  const Case cases[] = {
+      {"123. T\r\n", 123, 'T'},
+      {"12. F\r\n", 12, 'F'},
+      {"5.T\n", 5, 'T'},
+      {"12.\t F \r\n", 12, 'F'},
+      {"12\r. T\r\n", 12, 'T'},
+      {"\r12. F\r\n", 12, 'F'},
+      {"12.\r T\r\n", 12, 'T'},
+      {"123. \rT\r\n", 123, 'T'},
+      {"12.\v\fF\r\n", 12, 'F'},
+      {std::string("123. \0\r\n", 8), 123, '\0'},
+      {"123.\x01\r\n", 123, '\x01'},
+      {"0012. T\r\n", 12, 'T'},
+      {std::string(249, '0') + "12. T\r\n", 12, 'T'},
+      {std::string(250, '0') + "12. T\r\n", -1, 0},
+      {"7. T " + std::string(3000, 'n') + "\r\n", 7, 'T'},
+      {"1.T2.F3.T4.F5.T6.F\r\n", 1, 'T'},
+      {"1000. T\r\n", -1, 0},
+      {"563.  \r\n", -1, 0},  // keeps the earlier line's answer
+      {"1/3. T\r\n", -1, 0},
+      {"12:. T\r\n", -1, 0},
+      {"12 T\r\n", -1, 0},
+      {"12.\r\n", -1, 0},
+      {"12. \r\n", -1, 0},
+      {"12\r\n", -1, 0},
+      {"Scale 12. T\r\n", -1, 0},
+      {"\r\n", -1, 0},
+      {"123. T\x1a\r\n", 123, 'T'},
+      {"12.\x1aT\r\n", -1, 0},
+  };
+  const std::size_t block = 256 * 1024;
+  for (const Case &c : cases) {
+    for (std::size_t start = block - 10; start <= block + 1; ++start) {
+      SCOPED_TRACE(testing::Message() << testing::PrintToString(c.line) << " at " << start);
+      key("F", lines_up_to(start) + c.line + "46. F\r\n");
+      std::memset(answer_table, ' ', sizeof answer_table);
+      ASSERT_TRUE(load());
+      std::string want(item_rows, ' '), got;
+      for (int item = 500; item < 564; ++item) want[item] = 'T';
+      if (c.item >= 0) want[static_cast<std::size_t>(c.item)] = c.answer;
+      if (c.line.find('\x1a') == std::string::npos) want[46] = 'F';
+      for (auto &row : answer_table) got += row[1];
+      ASSERT_EQ(got, want);
+    }
+  }
+  // The text's last line, with no LF, ending at the block's end or in it.
+  for (std::size_t start = block - 10; start <= block; ++start) {
+    SCOPED_TRACE(start);
+    key("F", lines_up_to(start - 6) + "999. F");
+    std::memset(answer_table, ' ', sizeof answer_table);
+    ASSERT_TRUE(load());
+    EXPECT_EQ(answer_table[999][1], 'F');
+    EXPECT_EQ(answer_table[563][1], 'T');
+  }
+}
+
 TEST_F(LoadAnswerKeys, MissingFileFails) {
   std::filesystem::remove(dir.path / "KEY.Pd");
   testing::internal::CaptureStderr();

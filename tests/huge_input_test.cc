@@ -1,11 +1,12 @@
 // Huge and hostile inputs, made in a scratch directory by the test: the tool
 // must finish, keep its memory to what the Parts allow, and lose no byte.
 //
-// Peak memory is the child's own, from wait4.  It is not checked under the
-// sanitizers, whose shadow memory dwarfs the tool's.
+// Peak memory is measured by peak_memory, a small program that starts the
+// tool, since a child of this large process would count a copy of it.  It
+// is not checked under the sanitizers, whose shadow memory dwarfs the
+// tool's.
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,7 @@ struct child_run {
 // ERR, and returns its status and peak resident memory.
 child_run run_tool(const fs::path &dir, const fs::path &out, const fs::path &err) {
   std::string exe = tool_path();
+  fs::path peak = dir / "peak";
   pid_t pid = fork();
   if (pid == 0) {
     int in = open("/dev/null", O_RDONLY);
@@ -45,13 +47,14 @@ child_run run_tool(const fs::path &dir, const fs::path &out, const fs::path &err
     if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
         chdir(dir.c_str()) != 0)
       _exit(126);
-    execl(exe.c_str(), exe.c_str(), static_cast<char *>(nullptr));
+    execl(ITEMKEYS_PEAK_MEMORY, ITEMKEYS_PEAK_MEMORY, peak.c_str(), exe.c_str(), static_cast<char *>(nullptr));
     _exit(127);
   }
   int status = 0;
-  rusage usage{};
-  EXPECT_EQ(wait4(pid, &status, 0, &usage), pid);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss};
+  EXPECT_EQ(waitpid(pid, &status, 0), pid);
+  long peak_kib = std::stol("0" + read_file(peak));
+  fs::remove(peak);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), peak_kib};
 }
 
 // Prints the run's peak memory and checks it against LIMIT_KIB.
