@@ -169,7 +169,7 @@ TEST_F(LoadAnswerKeys, EveryLineAcrossABlockEnd) {
       std::memset(answer_table, ' ', sizeof answer_table);
       ASSERT_TRUE(load());
       std::string want(item_rows, ' '), got;
-      for (int item = 500; item < 564; ++item) want[item] = 'T';
+      want.replace(500, 64, 64, 'T');
       if (c.item >= 0) want[static_cast<std::size_t>(c.item)] = c.answer;
       if (c.line.find('\x1a') == std::string::npos) want[46] = 'F';
       for (auto &row : answer_table) got += row[1];
