@@ -30,11 +30,14 @@ namespace {
 
 constexpr unsigned item_limit = 1000;
 
-// The commonest key line, "123. T" and CR LF, as a little-endian word: the
-// bytes at 3, 4, 6 and 7 that the mask keeps must be ". " and CR LF.
+// The commonest key line, "123. T" and CR LF, is tested as one 8-byte word:
+// where common_mask has 0xff the line must hold common_bytes' byte, and
+// where common_digits has 0x80 a digit.  Words are read in the machine's own
+// byte order, these patterns as well, so the test does not depend on it.
 constexpr std::size_t common_size = 8;
-constexpr std::uint64_t common_mask = 0xffff00ffff000000;
-constexpr std::uint64_t common_bytes = 0x0a0d00202e000000;
+constexpr unsigned char common_mask[common_size] = {0, 0, 0, 0xff, 0xff, 0, 0xff, 0xff};
+constexpr unsigned char common_bytes[common_size] = {0, 0, 0, '.', ' ', 0, '\r', '\n'};
+constexpr unsigned char common_digits[common_size] = {0x80, 0x80, 0x80, 0, 0, 0, 0, 0};
 
 unsigned add_digit(unsigned number, unsigned char digit);
 std::uint64_t load_word(const unsigned char *p);
@@ -51,11 +54,10 @@ unsigned add_digit(unsigned number, unsigned char digit) {
   return number > item_limit ? item_limit : number;
 }
 
-// The eight bytes at P as a little-endian number, whatever the machine's
-// byte order; compilers make this one load.
+// The eight bytes at P as one number, in the machine's byte order.
 std::uint64_t load_word(const unsigned char *p) {
-  std::uint64_t w = 0;
-  for (int i = 7; i >= 0; --i) w = w << 8 | p[i];
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
   return w;
 }
 
@@ -64,12 +66,15 @@ std::uint64_t load_word(const unsigned char *p) {
 // longer way.
 bool common_line(const unsigned char *p, unsigned *item, unsigned char *answer) {
   std::uint64_t w = load_word(p);
-  if ((w & common_mask) != common_bytes || p[5] <= ' ') return false;
-  // The three digits in one test: the XOR makes a digit's byte 0 to 9, and
-  // adding 118 to a byte's low seven bits sets its top bit unless it was.
-  std::uint32_t d = (static_cast<std::uint32_t>(w) & 0xffffff) ^ 0x303030;
-  if (((((d & 0x7f7f7f) + 0x767676) | d) & 0x808080) != 0) return false;
-  *item = (d & 0xff) * 100 + (d >> 8 & 0xff) * 10 + (d >> 16);
+  if ((w & load_word(common_mask)) != load_word(common_bytes) || p[5] <= ' ') return false;
+  // Every byte at once: the XOR makes a digit 0 to 9, and adding 118 to a
+  // byte's low seven bits sets its top bit unless it was.  No carry crosses
+  // a byte.
+  std::uint64_t x = w ^ 0x3030303030303030;
+  std::uint64_t non_digits = (((x & 0x7f7f7f7f7f7f7f7f) + 0x7676767676767676) | x) & 0x8080808080808080;
+  if ((non_digits & load_word(common_digits)) != 0) return false;
+  *item = static_cast<unsigned>(p[0] - '0') * 100 + static_cast<unsigned>(p[1] - '0') * 10 +
+          static_cast<unsigned>(p[2] - '0');
   *answer = p[5];
   return true;
 }
