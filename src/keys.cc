@@ -34,7 +34,7 @@ constexpr unsigned item_limit = 1000;
 // where common_mask has 0xff the line must hold common_bytes' byte, and
 // where common_digits has 0x80 a digit.  Words are read in the machine's own
 // byte order, these patterns as well, so the test does not depend on it.
-constexpr std::size_t common_size = 8;
+constexpr std::ptrdiff_t common_size = 8;
 constexpr unsigned char common_mask[common_size] = {0, 0, 0, 0xff, 0xff, 0, 0xff, 0xff};
 constexpr unsigned char common_bytes[common_size] = {0, 0, 0, '.', ' ', 0, '\r', '\n'};
 constexpr unsigned char common_digits[common_size] = {0x80, 0x80, 0x80, 0, 0, 0, 0, 0};
@@ -86,9 +86,17 @@ std::size_t scan_block(const unsigned char *text, std::size_t len) {
   const unsigned char *p = text;
   const unsigned char *end = text + len;
   for (;;) {
-    unsigned item;
-    unsigned char answer;
-    while (end - p >= static_cast<std::ptrdiff_t>(common_size) && common_line(p, &item, &answer)) {
+    // Runs of common lines go two at a time, so that the loop's own cost is
+    // paid once for two lines, then one at a time.
+    unsigned item, item2;
+    unsigned char answer, answer2;
+    while (end - p >= 2 * common_size && common_line(p, &item, &answer) &&
+           common_line(p + common_size, &item2, &answer2)) {
+      file_answers[item] = static_cast<char>(answer);
+      file_answers[item2] = static_cast<char>(answer2);
+      p += 2 * common_size;
+    }
+    while (end - p >= common_size && common_line(p, &item, &answer)) {
       file_answers[item] = static_cast<char>(answer);
       p += common_size;
     }

@@ -112,11 +112,15 @@ TEST_F(LoadAnswerKeys, LongLineCountsOnce) {
   EXPECT_EQ(answer_table[12][13], ' ');
 }
 
+// The answer that lines_up_to gives item N, 500 to 563.
+char filler_answer(std::size_t n) { return "TF"[n % 2]; }
+
 // Key text of LEN bytes that ends with common key lines for items 500 to
-// 563, each "5NN. T" and CR LF, after one long line that keys nothing.
+// 563, "500. T", "501. F" and so on with CR LF, after one long line that
+// keys nothing.
 std::string lines_up_to(std::size_t len) {
   std::string lines;
-  for (int item = 500; item < 564; ++item) lines += std::to_string(item) + ". T\r\n";
+  for (std::size_t n = 500; n < 564; ++n) lines += std::to_string(n) + ". " + filler_answer(n) + "\r\n";
   return std::string(len - lines.size() - 1, '-') + "\n" + lines;
 }
 
@@ -148,8 +152,9 @@ TEST_F(LoadAnswerKeys, EveryLineAcrossABlockEnd) {
       {std::string(250, '0') + "12. T\r\n", -1, 0},
       {"7. T " + std::string(3000, 'n') + "\r\n", 7, 'T'},
       {"1.T2.F3.T4.F5.T6.F\r\n", 1, 'T'},
+      {"123. T\r7. F\r\n", 123, 'T'},
       {"1000. T\r\n", -1, 0},
-      {"563.  \r\n", -1, 0},  // keeps the earlier line's answer
+      {"562.  \r\n", -1, 0},  // keeps the earlier line's answer
       {"1/3. T\r\n", -1, 0},
       {"12:. T\r\n", -1, 0},
       {"12 T\r\n", -1, 0},
@@ -169,7 +174,7 @@ TEST_F(LoadAnswerKeys, EveryLineAcrossABlockEnd) {
       std::memset(answer_table, ' ', sizeof answer_table);
       ASSERT_TRUE(load());
       std::string want(item_rows, ' '), got;
-      want.replace(500, 64, 64, 'T');
+      for (std::size_t n = 500; n < 564; ++n) want[n] = filler_answer(n);
       if (c.item >= 0) want[static_cast<std::size_t>(c.item)] = c.answer;
       if (c.line.find('\x1a') == std::string::npos) want[46] = 'F';
       for (auto &row : answer_table) got += row[1];
@@ -183,7 +188,7 @@ TEST_F(LoadAnswerKeys, EveryLineAcrossABlockEnd) {
     std::memset(answer_table, ' ', sizeof answer_table);
     ASSERT_TRUE(load());
     EXPECT_EQ(answer_table[999][1], 'F');
-    EXPECT_EQ(answer_table[563][1], 'T');
+    EXPECT_EQ(answer_table[563][1], 'F');
   }
 }
 
