@@ -152,7 +152,7 @@ TEST_F(LoadAnswerKeys, EveryLineAcrossABlockEnd) {
       {std::string(250, '0') + "12. T\r\n", -1, 0},
       {"7. T " + std::string(3000, 'n') + "\r\n", 7, 'T'},
       {"1.T2.F3.T4.F5.T6.F\r\n", 1, 'T'},
-      {"123. T\r7. F\r\n", 123, 'T'},
+      {"123. T\rx7. F\r\n", 123, 'T'},
       {"1000. T\r\n", -1, 0},
       {"562.  \r\n", -1, 0},  // keeps the earlier line's answer
       {"1/3. T\r\n", -1, 0},
