@@ -1,13 +1,15 @@
 // Run control, the shared tables, the line reader and the listing's output.
 //
 // Input is read in blocks of block_size bytes straight into one static
-// buffer, followed by a LF that is not text, so that a scan over the block
-// stops at its end without counting; lines are found with memchr.  A line that lies inside a block and
-// has no carriage return but at its end is handed out in place; any other
-// line (one that crosses a block, holds a CR elsewhere, or starts a freshly
-// read block) is copied, CRs dropped, into one growing buffer, of which read_line stores at most its
-// caller's KEEP bytes.  A Ctrl-Z found in a block ends the text there, and
-// no further block is read.  At most one input file is open at a time.
+// buffer, where a LF that is not text follows the block's last byte, so that
+// a scan stops at the end without counting.  read_line finds lines with
+// memchr.  A line that lies inside a block and has no CR but at its end is
+// handed out in place; any other line (one that crosses a block, holds a CR
+// elsewhere, or starts a freshly read block) is copied, CRs dropped, into
+// one growing buffer, of which read_line stores at most its caller's KEEP
+// bytes.  peek_text shows a reader the block itself, to scan lines in place.
+// A Ctrl-Z found in a block ends the text there, and no further block is
+// read.  At most one input file is open at a time.
 //
 // Output goes through one static buffer and leaves in writes of
 // out_buffer_size bytes to an unbuffered stream.  The first write error is
