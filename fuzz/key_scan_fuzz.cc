@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr std::size_t block = 256 * 1024;
-
 // LEN bytes of key text: one long line that is no key, then common key
 // lines up to the end.
 std::string filler(std::size_t len) {
@@ -36,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   (void)made;
 
   std::string text;
-  if (size > 0 && data[0] < 0x80) text = filler(block - data[0] % 40);
+  if (size > 0 && data[0] < 0x80) text = filler(block_size - data[0] % 40);
   if (size > 0) text.append(reinterpret_cast<const char *>(data) + 1, size - 1);
   fuzz_write("KEY.F", reinterpret_cast<const std::uint8_t *>(text.data()), text.size());
 

@@ -55,11 +55,10 @@ TEST(ParseKeyLine, ReadsNothingPastTheLine) {
 }
 
 // Writes the fourteen key files, KEY.F from F_TEXT and every other one empty
-// but for the given overrides, and loads them.
+// but for the given overrides, and loads them into a blank table.
 class LoadAnswerKeys : public testing::Test {
  protected:
   void SetUp() override {
-    std::memset(answer_table, ' ', sizeof answer_table);
     for (int i = 1; i < scale_count; ++i)
       write_file(dir.path / ("KEY." + std::string(scale_names[i])), "");
   }
@@ -67,6 +66,7 @@ class LoadAnswerKeys : public testing::Test {
     write_file(dir.path / ("KEY." + std::string(scale)), text);
   }
   bool load() {
+    std::memset(answer_table, ' ', sizeof answer_table);
     in_dir here(dir.path);
     return load_answer_keys();
   }
@@ -166,12 +166,10 @@ TEST_F(LoadAnswerKeys, EveryLineAcrossABlockEnd) {
       {"123. T\x1a\r\n", 123, 'T'},
       {"12.\x1aT\r\n", -1, 0},
   };
-  const std::size_t block = 256 * 1024;
   for (const Case &c : cases) {
-    for (std::size_t start = block - 10; start <= block + 1; ++start) {
+    for (std::size_t start = block_size - 10; start <= block_size + 1; ++start) {
       SCOPED_TRACE(testing::Message() << testing::PrintToString(c.line) << " at " << start);
       key("F", lines_up_to(start) + c.line + "46. F\r\n");
-      std::memset(answer_table, ' ', sizeof answer_table);
       ASSERT_TRUE(load());
       std::string want(item_rows, ' '), got;
       for (std::size_t n = 500; n < 564; ++n) want[n] = filler_answer(n);
@@ -182,10 +180,9 @@ TEST_F(LoadAnswerKeys, EveryLineAcrossABlockEnd) {
     }
   }
   // The text's last line, with no LF, ending at the block's end or in it.
-  for (std::size_t start = block - 10; start <= block; ++start) {
+  for (std::size_t start = block_size - 10; start <= block_size; ++start) {
     SCOPED_TRACE(start);
     key("F", lines_up_to(start - 6) + "999. F");
-    std::memset(answer_table, ' ', sizeof answer_table);
     ASSERT_TRUE(load());
     EXPECT_EQ(answer_table[999][1], 'F');
     EXPECT_EQ(answer_table[563][1], 'F');

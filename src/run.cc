@@ -56,7 +56,6 @@ struct text_file {
 
 namespace {
 
-constexpr std::size_t block_size = 256 * 1024;
 // Room after a block for its closing LF and the rest of a word read there.
 constexpr std::size_t block_slack = 8;
 constexpr std::size_t out_buffer_size = 64 * 1024;

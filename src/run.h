@@ -29,6 +29,11 @@ extern const std::int16_t report_item_count;
 inline bool is_digit(unsigned char c) { return static_cast<unsigned>(c - '0') < 10u; }
 inline bool is_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
+// Input files are read in blocks of this many bytes.  A line that crosses
+// a block's end is gathered by read_line and left to it by a scan of
+// peek_text's block.
+constexpr std::size_t block_size = 256 * 1024;
+
 // An input file opened by open_text.  Only one is open at a time.
 struct text_file;
 

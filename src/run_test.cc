@@ -48,19 +48,18 @@ TEST(ReadLine, DosText) {
 
 // Lines longer than a block, and line ends on either side of a block's end.
 TEST(ReadLine, WholeLinesAcrossBlocks) {
-  const std::size_t block = 256 * 1024;
-  std::string big(3 * block + 17, 'x');
+  std::string big(3 * block_size + 17, 'x');
   big[254] = '7';  // a DOS line buffer would have begun a line here
   EXPECT_EQ(read_all(big + "\r\n5. T\r\n"), (lines{big, "5. T"}));
   EXPECT_EQ(read_all(big), lines{big});
 
-  for (std::size_t at : {block - 2, block - 1, block, block + 1}) {
+  for (std::size_t at : {block_size - 2, block_size - 1, block_size, block_size + 1}) {
     std::string head(at, 'y');
     EXPECT_EQ(read_all(head + "\r\nz\r\n"), (lines{head, "z"})) << at;
     EXPECT_EQ(read_all(head + "\rq\nz"), (lines{head + "q", "z"})) << at;
   }
 
-  std::string tail(block + 5, 'w');
+  std::string tail(block_size + 5, 'w');
   EXPECT_EQ(read_all("a\n" + tail + "\x1a" "b\n"), (lines{"a", tail}));
 }
 
