@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "run.h"
+#include "sys.h"
+#include "tables.h"
 #include "test_util.h"
 
 namespace {
@@ -167,7 +168,7 @@ TEST_F(LoadAnswerKeys, EveryLineAcrossABlockEnd) {
       {"12.\x1aT\r\n", -1, 0},
   };
   for (const Case &c : cases) {
-    for (std::size_t start = block_size - 10; start <= block_size + 1; ++start) {
+    for (std::size_t start = sys_block_size - 10; start <= sys_block_size + 1; ++start) {
       SCOPED_TRACE(testing::Message() << testing::PrintToString(c.line) << " at " << start);
       key("F", lines_up_to(start) + c.line + "46. F\r\n");
       ASSERT_TRUE(load());
@@ -180,13 +181,23 @@ TEST_F(LoadAnswerKeys, EveryLineAcrossABlockEnd) {
     }
   }
   // The text's last line, with no LF, ending at the block's end or in it.
-  for (std::size_t start = block_size - 10; start <= block_size; ++start) {
+  for (std::size_t start = sys_block_size - 10; start <= sys_block_size; ++start) {
     SCOPED_TRACE(start);
     key("F", lines_up_to(start - 6) + "999. F");
     ASSERT_TRUE(load());
     EXPECT_EQ(answer_table[999][1], 'F');
     EXPECT_EQ(answer_table[563][1], 'F');
   }
+}
+
+// A byte order mark before the first key line does not hide it.
+TEST_F(LoadAnswerKeys, ByteOrderMark) {
+  key("Hy", "\xef\xbb\xbf" "1. T\r\n2. F\r\n");
+  key("Ma", "\xef\xbb\xbf" "Scale Ma\r\n3. T\r\n");
+  ASSERT_TRUE(load());
+  EXPECT_EQ(answer_table[1][5], 'T');
+  EXPECT_EQ(answer_table[2][5], 'F');
+  EXPECT_EQ(answer_table[3][12], 'T');
 }
 
 TEST_F(LoadAnswerKeys, MissingFileFails) {

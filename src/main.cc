@@ -3,4 +3,4 @@
 
 #include "run.h"
 
-int main() { return run_itemkeys(); }
+extern "C" int main() { return run_itemkeys(); }

@@ -1,35 +1,91 @@
 // The report writer.
 //
-// "TEST.TXT" is read a line at a time; the k-th line that starts with a
-// digit is item k, whatever number it carries, and only the first
-// report_item_count of them are read.  An item's text is held whole, so an
-// item line of any length is wrapped whole: memory grows with the longest
-// line, never with the file.
-//
-// Wrapping takes a window of wrap_width characters.  If the window reaches
-// the end of the text it is the last line.  Otherwise the line ends at the
-// last whitespace in window positions 1 to wrap_width - 1, keeping that
-// whitespace at its end; a window with none there is cut after wrap_width
-// characters, so an unbroken run comes out in full-width pieces.
+// "TEST.TXT" is read a line at a time, in the pieces the reader hands out;
+// the k-th line that starts with a digit is item k, whatever number it
+// carries, and only the first report_item_count of them are read.  Any
+// other line is skipped to its LF unseen.  An item's text goes to
+// print_wrapped as it arrives, except for a run of whitespace, which is
+// held until the line shows whether more text follows it (then it is
+// written) or the line ends (then it is dropped).  That run is the one
+// thing held whose size the input decides; it lives in one block from
+// sys_grow.
 
 #include "report.h"
 
 #include <cstring>
 
-#include "run.h"
+#include "error.h"
+#include "out.h"
+#include "sys.h"
+#include "tables.h"
+#include "text.h"
 
 namespace {
 
 const char title[] = "#MMPI FORM R and answer keys.";
-constexpr std::size_t unlimited = static_cast<std::size_t>(-1);
 
-std::size_t strip_end(const char *text, std::size_t len);
-void write_scale_lines(int item);
+// The whitespace read since the item's last other byte, and its block.
+char *blanks;
+std::size_t blanks_length;
+std::size_t blanks_size;
 
-// Drops trailing whitespace, never looking at the first byte.
-std::size_t strip_end(const char *text, std::size_t len) {
-  while (len > 1 && is_space(static_cast<unsigned char>(text[len - 1]))) --len;
-  return len;
+// Appends the N bytes at S to the held whitespace.  Returns false when
+// memory ran out.
+bool hold_blanks(const char *s, std::size_t n) {
+  if (n == 0) return true;
+  if (n > blanks_size - blanks_length) {
+    std::size_t size = blanks_size > 0 ? blanks_size : 256;
+    while (size - blanks_length < n) {
+      if (size > static_cast<std::size_t>(-1) / 2) return false;
+      size *= 2;
+    }
+    void *grown = sys_grow(blanks, size);
+    if (grown == nullptr) return false;
+    blanks = static_cast<char *>(grown);
+    blanks_size = size;
+  }
+  std::memcpy(blanks + blanks_length, s, n);
+  blanks_length += n;
+  return true;
+}
+
+// Finds the next item line.  Returns text_piece with its first piece in
+// *BYTES and *LEN, text_end, or text_error.
+int find_item(const char **bytes, std::size_t *len) {
+  for (;;) {
+    int got = text_read(bytes, len);
+    if (got != text_line_end && got != text_piece) return got;
+    if (got == text_piece) {
+      if (is_digit(static_cast<unsigned char>(**bytes))) return text_piece;
+      if (text_skip_line() == text_error) return text_error;
+    }
+  }
+}
+
+// Writes the item line whose first piece is the LEN bytes at BYTES,
+// without its trailing whitespace, reading the rest of it.  Returns
+// text_line_end, text_error, or 1 after reporting that its whitespace
+// outgrew memory.
+int write_item_text(const char *name, const char *bytes, std::size_t len) {
+  blanks_length = 0;
+  for (;;) {
+    std::size_t text = len;
+    while (text > 0 && is_space(static_cast<unsigned char>(bytes[text - 1]))) --text;
+    if (text > 0) {
+      print_wrapped(blanks, blanks_length);
+      blanks_length = 0;
+      print_wrapped(bytes, text);
+    }
+    if (!hold_blanks(bytes + text, len - text)) {
+      report(name, "line too long");
+      return 1;
+    }
+    int got = text_read(&bytes, &len);
+    if (got != text_piece) {
+      if (got == text_line_end) print_wrapped_end();
+      return got;
+    }
+  }
 }
 
 void write_scale_lines(int item) {
@@ -46,42 +102,27 @@ void write_scale_lines(int item) {
 }  // namespace
 
 int write_report() {
-  text_file *f = open_text("TEST.TXT");
-  if (f == nullptr) return 1;
+  char name[] = "TEST.TXT";
+  if (!text_open(name)) return 1;
   out_text(title, sizeof title - 1);
   out_newline();
-  for (int item = 1; item <= report_item_count; ++item) {
-    const char *line;
+  int status = 0;
+  int item = 1;
+  for (; item <= report_item_count; ++item) {
+    const char *bytes;
     std::size_t len;
-    int got;
-    while ((got = read_line(f, &line, &len, unlimited)) > 0 &&
-           !(len > 0 && is_digit(static_cast<unsigned char>(line[0])))) {
+    int got = find_item(&bytes, &len);
+    if (got == text_piece) {
+      out_newline();
+      got = write_item_text(name, bytes, len);
     }
-    if (got <= 0) {
-      int closed = close_text(f);
-      return got < 0 ? 1 : closed;
+    if (got != text_line_end) {
+      status = got == text_end ? 0 : 1;
+      break;
     }
-    out_newline();
-    print_wrapped(line, strip_end(line, len));
     write_scale_lines(item);
   }
-  out_newline();
-  return close_text(f);
-}
-
-std::size_t wrap_line_length(const char *text, std::size_t len) {
-  if (len <= wrap_width) return len;
-  for (std::size_t b = wrap_width - 1; b >= 1; --b)
-    if (is_space(static_cast<unsigned char>(text[b]))) return b + 1;
-  return wrap_width;
-}
-
-void print_wrapped(const char *text, std::size_t len) {
-  do {
-    std::size_t n = wrap_line_length(text, len);
-    out_text(text, n);
-    out_newline();
-    text += n;
-    len -= n;
-  } while (len > 0);
+  if (item > report_item_count) out_newline();
+  if (!text_close() && status == 0) status = -1;
+  return status;
 }

@@ -2,29 +2,34 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "run.h"
+#include "out.h"
 
 namespace {
 
 using lines = std::vector<std::string>;
 
+// The bytes print_wrapped writes for TEXT, fed in pieces of the sizes in
+// CUTS (cycled), or whole.
+std::string wrapped_bytes(const std::string &text, const std::vector<std::size_t> &cuts = {}) {
+  testing::internal::CaptureStdout();
+  std::size_t at = 0;
+  for (std::size_t i = 0; at < text.size(); ++i) {
+    std::size_t n = cuts.empty() ? text.size() : std::min(cuts[i % cuts.size()], text.size() - at);
+    print_wrapped(text.data() + at, n);
+    at += n;
+  }
+  print_wrapped_end();
+  EXPECT_EQ(out_finish(), 0);
+  return testing::internal::GetCapturedStdout();
+}
+
 // The lines print_wrapped makes of TEXT, without their CR LF.
 lines wrapped(const std::string &text) {
-  std::FILE *out = std::tmpfile();
-  EXPECT_NE(out, nullptr);
-  out_target(out);
-  print_wrapped(text.data(), text.size());
-  EXPECT_EQ(out_finish(), 0);
-  out_target(nullptr);
-  std::string bytes;
-  std::rewind(out);
-  for (int c; (c = std::fgetc(out)) != EOF;) bytes += static_cast<char>(c);
-  std::fclose(out);
+  std::string bytes = wrapped_bytes(text);
   lines got;
   for (std::size_t at = 0, crlf; (crlf = bytes.find("\r\n", at)) != std::string::npos; at = crlf + 2)
     got.push_back(bytes.substr(at, crlf - at));
@@ -48,38 +53,36 @@ TEST(PrintWrapped, Cases) {
   // A space at position 78 and one just after the window.
   EXPECT_EQ(wrapped(run(78) + "  " + run(5)), (lines{run(78) + " ", " " + run(5)}));
   EXPECT_EQ(wrapped(run(40) + "\t" + run(40)), (lines{run(40) + "\t", run(40)}));
-  // Whitespace at position 0 is never a break.
+  EXPECT_EQ(wrapped(run(40) + "\v" + run(20) + "\f" + run(20)), (lines{run(40) + "\v" + run(20) + "\f", run(20)}));
+  // Whitespace at position 0 is never a break, nor the byte after the window.
   EXPECT_EQ(wrapped(" " + run(85)), (lines{" " + run(78), run(7)}));
+  EXPECT_EQ(wrapped(run(79) + " " + run(3)), (lines{run(79), " " + run(3)}));
   // An unbroken run is cut after 79 characters.
   EXPECT_EQ(wrapped(run(200)), (lines{run(79), run(79), run(42)}));
   EXPECT_EQ(wrapped(run(100) + " " + run(10)), (lines{run(79), run(21) + " " + run(10)}));
 }
 
-// Whatever the text, the lines give it back and none is too long.
-TEST(PrintWrapped, KeepsEveryByte) {
+// Whatever the text and however it arrives, the lines give it back, none
+// is too long, and the pieces make no difference.
+TEST(PrintWrapped, KeepsEveryByteInAnyPieces) {
   std::mt19937 random(12345);
-  const char alphabet[] = "abc  \t\v\f\r\n\x80\xff";
+  const char alphabet[] = "abc  \t\v\f\x80\xff";
   for (int round = 0; round < 500; ++round) {
     std::string text;
     std::size_t n = random() % 600;
     bool sparse = round % 2 == 0;
     for (std::size_t i = 0; i < n; ++i)
       text += sparse && random() % 40 != 0 ? 'w' : alphabet[random() % (sizeof alphabet - 1)];
-    if (text.find("\r\n") != std::string::npos) continue;  // would split a line on reading back
     std::string joined;
     for (const std::string &line : wrapped(text)) {
       EXPECT_LE(line.size(), wrap_width);
       joined += line;
     }
     EXPECT_EQ(joined, text);
+    std::vector<std::size_t> cuts;
+    for (int i = 0; i < 5; ++i) cuts.push_back(1 + random() % (round % 3 == 0 ? 3 : 200));
+    EXPECT_EQ(wrapped_bytes(text, cuts), wrapped_bytes(text)) << round;
   }
-}
-
-TEST(WrapLineLength, LooksOnlyInsideTheWindow) {
-  std::string text = run(79) + " ";
-  EXPECT_EQ(wrap_line_length(text.data(), text.size()), 79u);
-  text = " " + run(79);
-  EXPECT_EQ(wrap_line_length(text.data(), text.size()), 79u);
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST(Failure, StatusAndMessage) {
          fs::remove(d / "TEST.TXT");
          fs::create_directory(d / "TEST.TXT");
        },
-       "", title.c_str(), "itemkeys: TEST.TXT: Is a directory\n", "",
+       "", "", "itemkeys: TEST.TXT: Is a directory\n", "",
        "itemkeys: TEST.TXT: Permission denied\n"},
       {"several names match",
        [](const fs::path &d) {

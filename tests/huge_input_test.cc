@@ -16,7 +16,7 @@
 #include <random>
 #include <string>
 
-#include "run.h"
+#include "tables.h"
 #include "test_util.h"
 
 namespace fs = std::filesystem;

@@ -1,0 +1,38 @@
+# The MS-DOS program ITEMKEYS.COM, for a build configured with
+# cmake/dos-com.cmake; CMakeLists.txt includes this file when ITEMKEYS_DOS
+# is set, with
+#   itemkeys_core_sources  the core's .cc files (all but main and sys_*)
+#   itemkeys_main_source   src/main.cc
+#   itemkeys_src_dir       src/, which holds sys_dos.cc and the DOS files
+# It links them with the DOS system layer, start-up and C functions into
+# ITEMKEYS.elf (kept for size and nm) and makes ITEMKEYS.COM in the top
+# build directory from it, printing the section sizes after each link.
+enable_language(C ASM)
+
+add_executable(itemkeys_dos
+  ${itemkeys_main_source} ${itemkeys_core_sources}
+  ${itemkeys_src_dir}/sys_dos.cc ${itemkeys_src_dir}/dos_libc.c ${itemkeys_src_dir}/dos_start.S)
+set_target_properties(itemkeys_dos PROPERTIES
+  OUTPUT_NAME ITEMKEYS SUFFIX .elf
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+  LINK_DEPENDS ${itemkeys_src_dir}/dos.ld)
+target_include_directories(itemkeys_dos PRIVATE ${itemkeys_src_dir})
+target_compile_definitions(itemkeys_dos PRIVATE ITEMKEYS_DOS)
+# After the build type's flags, so that -Os wins over -O3.
+target_compile_options(itemkeys_dos PRIVATE
+  $<$<COMPILE_LANGUAGE:C,CXX>:-Os -ffunction-sections -fdata-sections>)
+set_source_files_properties(${itemkeys_src_dir}/dos_libc.c PROPERTIES COMPILE_OPTIONS
+  "-fno-builtin;$<$<C_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>")
+target_link_options(itemkeys_dos PRIVATE
+  -Wl,-T,${itemkeys_src_dir}/dos.ld -Wl,--gc-sections -Wl,--orphan-handling=error
+  -Wl,-Map,${CMAKE_BINARY_DIR}/ITEMKEYS.map)
+
+get_filename_component(itemkeys_binutils_dir "${CMAKE_OBJCOPY}" DIRECTORY)
+find_program(ITEMKEYS_SIZE NAMES size HINTS "${itemkeys_binutils_dir}" REQUIRED)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/ITEMKEYS.COM
+  COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:itemkeys_dos> ${CMAKE_BINARY_DIR}/ITEMKEYS.COM
+  COMMAND ${ITEMKEYS_SIZE} $<TARGET_FILE:itemkeys_dos>
+  DEPENDS itemkeys_dos
+  COMMENT "Making ITEMKEYS.COM"
+  VERBATIM)
+add_custom_target(itemkeys_com ALL DEPENDS ${CMAKE_BINARY_DIR}/ITEMKEYS.COM)

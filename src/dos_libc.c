@@ -1,0 +1,63 @@
+/* The C library functions that ITEMKEYS.COM needs and links no library
+   for: those the core calls (memchr, memcpy, memmove, memset, memcmp,
+   strlen) and those the compiler emits calls to for copies and fills
+   (memcpy, memmove, memset, memcmp).  Written in C because in C++ they
+   would clash with the library headers' overloads.
+
+   Limits: the program's one segment, so a length is below 0x10000 and
+   every pointer is an offset in DS (= ES).  Copies and fills are string
+   instructions, which the compiler cannot turn back into calls to these
+   functions; the build also compiles this file with -fno-builtin. */
+
+#include <stddef.h>
+
+/* The first of the N bytes at S that equals (unsigned char) C, or NULL. */
+void *memchr(const void *s, int c, size_t n) {
+  const unsigned char *p = (const unsigned char *)s;
+  unsigned char b = (unsigned char)c;
+  for (; n > 0; --n, ++p)
+    if (*p == b) return (void *)p;
+  return NULL;
+}
+
+/* Copies N bytes from SRC to DST, which do not overlap.  Returns DST. */
+void *memcpy(void *dst, const void *src, size_t n) {
+  void *d = dst;
+  __asm__ volatile("rep movsb" : "+D"(d), "+S"(src), "+c"(n) : : "memory");
+  return dst;
+}
+
+/* Copies N bytes from SRC to DST, which may overlap.  Returns DST. */
+void *memmove(void *dst, const void *src, size_t n) {
+  if (n == 0 || dst == src) return dst;
+  if ((const char *)dst < (const char *)src) return memcpy(dst, src, n);
+  {
+    char *d = (char *)dst + n - 1;
+    const char *s = (const char *)src + n - 1;
+    __asm__ volatile("std\n\trep movsb\n\tcld" : "+D"(d), "+S"(s), "+c"(n) : : "memory");
+  }
+  return dst;
+}
+
+/* Sets the N bytes at DST to (unsigned char) C.  Returns DST. */
+void *memset(void *dst, int c, size_t n) {
+  void *d = dst;
+  __asm__ volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(c) : "memory");
+  return dst;
+}
+
+/* Compares the N bytes at A and B as unsigned chars: <0, 0 or >0. */
+int memcmp(const void *a, const void *b, size_t n) {
+  const unsigned char *p = (const unsigned char *)a;
+  const unsigned char *q = (const unsigned char *)b;
+  for (; n > 0; --n, ++p, ++q)
+    if (*p != *q) return *p < *q ? -1 : 1;
+  return 0;
+}
+
+/* The number of bytes before the NUL that ends S. */
+size_t strlen(const char *s) {
+  const char *p = s;
+  while (*p != '\0') ++p;
+  return (size_t)(p - s);
+}

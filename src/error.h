@@ -1,0 +1,11 @@
+// The tool's one way of telling what went wrong.
+#ifndef ITEMKEYS_ERROR_H_
+#define ITEMKEYS_ERROR_H_
+
+// Writes "itemkeys: WHAT: REASON" and a line end on standard error.
+void report(const char *what, const char *reason);
+
+// report() with the system's text for the error ERR as the reason.
+void report_error(const char *what, int err);
+
+#endif  // ITEMKEYS_ERROR_H_

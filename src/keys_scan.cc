@@ -1,0 +1,123 @@
+// The fast path of key loading: a key file scanned a block at a time, in
+// place and in one pass.  A line that starts with a digit is matched
+// against "%d. %c" as its bytes go by, and a match with an item number
+// below item_rows sets one entry of the file's column; any other line is
+// skipped to its LF with memchr.  The commonest line, three digits, ". ",
+// the answer and CR LF, is checked as one 8-byte word.
+//
+// The scan leaves a line to read_line and parse_key_line, which judge any
+// line exactly, wherever its bytes could mean more than the scan follows: a
+// CR before the answer (the reader drops every CR, so "12\r. T" keys item
+// 12), whitespace other than spaces and tabs after the dot, an answer past
+// the first key_line_keep characters, and a line that goes on into the next
+// block or ends the text without a LF.  read_key_lines is the reference:
+// the tests and a fuzzer check that both key the same on every input.
+
+#include <cstdint>
+#include <cstring>
+
+#include "keys.h"
+#include "tables.h"
+#include "text.h"
+
+namespace {
+
+constexpr unsigned item_limit = 1000;
+
+// The commonest key line, "123. T" and CR LF, is tested as one 8-byte word:
+// where common_mask has 0xff the line must hold common_bytes' byte, and
+// where common_digits has 0x80 a digit.  Words are read in the machine's own
+// byte order, these patterns as well, so the test does not depend on it.
+constexpr std::ptrdiff_t common_size = 8;
+constexpr unsigned char common_mask[common_size] = {0, 0, 0, 0xff, 0xff, 0, 0xff, 0xff};
+constexpr unsigned char common_bytes[common_size] = {0, 0, 0, '.', ' ', 0, '\r', '\n'};
+constexpr unsigned char common_digits[common_size] = {0x80, 0x80, 0x80, 0, 0, 0, 0, 0};
+
+// The eight bytes at P as one number, in the machine's byte order.
+std::uint64_t load_word(const unsigned char *p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Whether the eight bytes at P are a common key line, and if so its item and
+// answer.  The answer must lie above the space; rarer answers take the
+// longer way.
+bool common_line(const unsigned char *p, unsigned *item, unsigned char *answer) {
+  std::uint64_t w = load_word(p);
+  if ((w & load_word(common_mask)) != load_word(common_bytes) || p[5] <= ' ') return false;
+  // Every byte at once: the XOR makes a digit 0 to 9, and adding 118 to a
+  // byte's low seven bits sets its top bit unless it was.  No carry crosses
+  // a byte.
+  std::uint64_t x = w ^ 0x3030303030303030;
+  std::uint64_t non_digits = (((x & 0x7f7f7f7f7f7f7f7f) + 0x7676767676767676) | x) & 0x8080808080808080;
+  if ((non_digits & load_word(common_digits)) != 0) return false;
+  *item = static_cast<unsigned>(p[0] - '0') * 100 + static_cast<unsigned>(p[1] - '0') * 10 +
+          static_cast<unsigned>(p[2] - '0');
+  *answer = p[5];
+  return true;
+}
+
+// Sets the keys of the lines in the LEN bytes at TEXT, as text_block shows
+// them, in COLUMN.  Returns the offset of the first line left to the exact
+// path, or LEN when every line was judged.
+std::size_t scan_block(char *column, const unsigned char *text, std::size_t len) {
+  const unsigned char *p = text;
+  const unsigned char *end = text + len;
+  for (;;) {
+    // Runs of common lines go two at a time, so that the loop's own cost is
+    // paid once for two lines, then one at a time.
+    unsigned item, item2;
+    unsigned char answer, answer2;
+    while (end - p >= 2 * common_size && common_line(p, &item, &answer) &&
+           common_line(p + common_size, &item2, &answer2)) {
+      column[item] = static_cast<char>(answer);
+      column[item2] = static_cast<char>(answer2);
+      p += 2 * common_size;
+    }
+    while (end - p >= common_size && common_line(p, &item, &answer)) {
+      column[item] = static_cast<char>(answer);
+      p += common_size;
+    }
+    if (p >= end) break;
+    const unsigned char *s = p;
+    if (is_digit(*s)) {
+      for (item = 0; is_digit(*s); ++s) {
+        item = item * 10 + static_cast<unsigned>(*s - '0');
+        if (item > item_limit) item = item_limit;
+      }
+      if (*s == '.') {
+        for (++s; *s == ' ' || *s == '\t'; ++s) {
+        }
+        if (is_space(*s) || static_cast<std::size_t>(s - p) >= key_line_keep) break;
+        const void *lf = std::memchr(s + 1, '\n', static_cast<std::size_t>(end - s));
+        if (lf == end) break;
+        if (item < item_rows) column[item] = static_cast<char>(*s);
+        p = static_cast<const unsigned char *>(lf) + 1;
+        continue;
+      }
+    }
+    // Not a key line, unless a CR here hides what follows.
+    if (*s == '\r') break;
+    const void *lf = std::memchr(s, '\n', static_cast<std::size_t>(end - s) + 1);
+    if (lf == end) break;
+    p = static_cast<const unsigned char *>(lf) + 1;
+  }
+  return static_cast<std::size_t>(p - text);
+}
+
+}  // namespace
+
+int scan_key_lines(char *column) {
+  const char *text;
+  std::size_t len;
+  int got;
+  while ((got = text_block(&text, &len)) == text_piece) {
+    std::size_t done = scan_block(column, reinterpret_cast<const unsigned char *>(text), len);
+    text_skip(done);
+    if (done == len) continue;
+    got = read_key_line(column);
+    if (got != text_line_end) return got;
+  }
+  return got;
+}

@@ -1,0 +1,61 @@
+// The listing's output.  Bytes gather in one static buffer of sys_out_size
+// bytes and leave in whole-buffer writes; a text longer than the free room
+// fills it up and goes on after the write.  The first failed write is
+// remembered with its error and later output is dropped.
+
+#include "out.h"
+
+#include <cstring>
+
+#include "error.h"
+#include "sys.h"
+
+namespace {
+
+void flush();
+
+char buffer[sys_out_size];
+std::size_t length;   // bytes in buffer
+bool wrote;           // a write to standard output was tried
+bool failed;          // a write failed: drop further output
+int failure;          // the error of the failed write
+
+void flush() {
+  if (length > 0 && !failed) {
+    wrote = true;
+    failed = !sys_write(sys_stdout, buffer, length, &failure);
+  }
+  length = 0;
+}
+
+}  // namespace
+
+void out_text(const char *s, std::size_t n) {
+  while (n > sys_out_size - length) {
+    std::size_t room = sys_out_size - length;
+    std::memcpy(buffer + length, s, room);
+    length = sys_out_size;
+    flush();
+    s += room;
+    n -= room;
+  }
+  std::memcpy(buffer + length, s, n);
+  length += n;
+}
+
+void out_newline() { out_text("\r\n", 2); }
+
+int out_finish() {
+  flush();
+  if (!failed) return 0;
+  failed = false;
+  report_error("write error", failure);
+  return -1;
+}
+
+int out_close() {
+  int err;
+  if (sys_close(sys_stdout, &err) || (!wrote && sys_not_open(err))) return 0;
+  report_error("write error", err);
+  return -1;
+}

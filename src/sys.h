@@ -1,0 +1,76 @@
+// The system layer: the few things itemkeys needs from the system it runs
+// on.  One implementation file per system (sys_posix.cc, sys_windows.cc,
+// sys_dos.cc), chosen by the build; no other file of the tool includes a
+// system header.
+//
+// Errors are ints: the system's own error number (errno on POSIX and
+// Windows, mapped to the same numbers on DOS), or one of the sys_ codes
+// below.  sys_error_text turns any of them into words.
+#ifndef ITEMKEYS_SYS_H_
+#define ITEMKEYS_SYS_H_
+
+#include <cstddef>
+
+// Input is read a block of sys_block_size bytes at a time, and the listing
+// leaves in writes of up to sys_out_size bytes: large on systems with
+// memory to spare, small in the 64 KiB of a DOS .COM.
+#ifdef ITEMKEYS_DOS
+constexpr std::size_t sys_block_size = 16 * 1024;
+constexpr std::size_t sys_out_size = 4 * 1024;
+#else
+constexpr std::size_t sys_block_size = 256 * 1024;
+constexpr std::size_t sys_out_size = 64 * 1024;
+#endif
+
+// What ends a line of a message on standard error: the system's own line
+// end.
+#if defined(ITEMKEYS_DOS) || defined(_WIN32)
+constexpr char sys_message_end[] = "\r\n";
+#else
+constexpr char sys_message_end[] = "\n";
+#endif
+
+// Handles of standard output and standard error.
+constexpr int sys_stdout = 1;
+constexpr int sys_stderr = 2;
+
+// An error of the tool's own: no file of the name, but several that match
+// it ignoring case.
+constexpr int sys_ambiguous = -1;
+
+// Prepares standard output to take bytes as they stand (binary mode where
+// the system would translate line ends).  Called once, first.
+void sys_start();
+
+// Opens NAME, relative to the current directory, for reading bytes as they
+// stand.  NAME is tried as it is; where the system tells names apart by
+// case and no entry of that exact name exists, the one entry whose name
+// equals it ignoring ASCII case is opened instead, as MS-DOS would find it,
+// and NAME is rewritten to that spelling (it has the same length).  Several
+// such entries give sys_ambiguous.  Returns a handle, or -1 with *ERR set.
+int sys_open(char *name, int *err);
+
+// Reads from handle H into BUF until N bytes are read or the file ends,
+// retrying interrupted and short reads.  Returns the count (less than N only
+// at the end of the file), or -1 with *ERR set.
+std::ptrdiff_t sys_read(int h, char *buf, std::size_t n, int *err);
+
+// Writes the N bytes at BUF to handle H, retrying interrupted and short
+// writes.  Returns true, or false with *ERR set.
+bool sys_write(int h, const char *buf, std::size_t n, int *err);
+
+// Closes handle H.  Returns true, or false with *ERR set.
+bool sys_close(int h, int *err);
+
+// Whether ERR says that the handle was not open at all.
+bool sys_not_open(int err);
+
+// Resizes the block at P (nullptr: none yet) to N bytes, keeping its
+// contents.  Returns the block, or nullptr when there is no room (P is then
+// still valid).  The tool holds one such block at a time.
+void *sys_grow(void *p, std::size_t n);
+
+// The system's text for the error ERR.
+const char *sys_error_text(int err);
+
+#endif  // ITEMKEYS_SYS_H_

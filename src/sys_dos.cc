@@ -1,0 +1,172 @@
+// The system layer on MS-DOS (2.0 or later), for ITEMKEYS.COM: files
+// through the handle calls of int 21h, memory from the gap between the end
+// of the .bss and the stack.
+//
+// Limits: one 64 KiB segment (DS = SS), so every pointer is a 16-bit
+// offset and no transfer is longer than 0xFFFF bytes.  DOS finds a name
+// whatever its case, so no case search is made and sys_ambiguous never
+// arises here.  A write that DOS takes only in part means a full disk.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sys.h"
+
+// The lowest address the stack may reach, set by dos_start.S; the block
+// of sys_grow lies between __heap_start (from dos.ld) and this.
+extern "C" {
+std::uintptr_t dos_stack_limit;
+extern char __heap_start[];
+}
+
+namespace {
+
+// The tool's own error numbers: each stands for the DOS codes that share
+// its text.
+enum : int {
+  err_noent = 1,
+  err_mfile,
+  err_acces,
+  err_badf,
+  err_nomem,
+  err_inval,
+  err_nospc,
+  err_rofs,
+  err_io,
+};
+
+// Longest transfer asked of DOS in one call.
+constexpr std::size_t max_transfer = 0xFC00;
+
+int from_dos(unsigned code) {
+  switch (code) {
+    case 2:   // file not found
+    case 3:   // path not found
+      return err_noent;
+    case 4:
+      return err_mfile;
+    case 5:   // access denied
+    case 32:  // sharing violation
+    case 33:  // lock violation
+      return err_acces;
+    case 6:
+      return err_badf;
+    case 7:   // memory control blocks destroyed
+    case 8:
+      return err_nomem;
+    case 1:   // invalid function
+    case 12:  // invalid access code
+      return err_inval;
+    case 19:
+      return err_rofs;
+    default:
+      return err_io;
+  }
+}
+
+// Calls int 21h with AX, BX, CX and DX (DS and ES are already the
+// program's segment).  Returns DOS's AX in *AX; true if DOS set the carry
+// flag, that is, failed with the error code in *AX.
+bool int21(unsigned ax, unsigned bx, unsigned cx, const void *dx, unsigned *out) {
+  bool carry;
+  std::uintptr_t d = reinterpret_cast<std::uintptr_t>(dx);
+  asm volatile("int $0x21"
+               : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(d), "=@ccc"(carry)
+               :
+               : "memory");
+  *out = ax & 0xFFFFu;
+  return carry;
+}
+
+unsigned chunk(std::size_t n) {
+  return static_cast<unsigned>(n < max_transfer ? n : max_transfer);
+}
+
+}  // namespace
+
+void sys_start() {}
+
+int sys_open(char *name, int *err) {
+  unsigned ax;
+  if (int21(0x3D00u, 0, 0, name, &ax)) {
+    *err = from_dos(ax);
+    return -1;
+  }
+  return static_cast<int>(ax);
+}
+
+std::ptrdiff_t sys_read(int h, char *buf, std::size_t n, int *err) {
+  std::size_t done = 0;
+  while (done < n) {
+    unsigned ax;
+    if (int21(0x3F00u, static_cast<unsigned>(h), chunk(n - done), buf + done, &ax)) {
+      *err = from_dos(ax);
+      return -1;
+    }
+    if (ax == 0) break;
+    done += ax;
+  }
+  return static_cast<std::ptrdiff_t>(done);
+}
+
+bool sys_write(int h, const char *buf, std::size_t n, int *err) {
+  while (n > 0) {
+    unsigned want = chunk(n);
+    unsigned ax;
+    if (int21(0x4000u, static_cast<unsigned>(h), want, buf, &ax)) {
+      *err = from_dos(ax);
+      return false;
+    }
+    if (ax < want) {
+      *err = err_nospc;
+      return false;
+    }
+    buf += want;
+    n -= want;
+  }
+  return true;
+}
+
+bool sys_close(int h, int *err) {
+  unsigned ax;
+  if (int21(0x3E00u, static_cast<unsigned>(h), 0, nullptr, &ax)) {
+    *err = from_dos(ax);
+    return false;
+  }
+  return true;
+}
+
+bool sys_not_open(int err) { return err == err_badf; }
+
+void *sys_grow(void *, std::size_t n) {
+  std::uintptr_t base = reinterpret_cast<std::uintptr_t>(__heap_start);
+  if (dos_stack_limit < base || n > dos_stack_limit - base) return nullptr;
+  return __heap_start;
+}
+
+const char *sys_error_text(int err) {
+  switch (err) {
+    case 0:
+      return "Success";
+    case sys_ambiguous:
+      return "several files match ignoring case";
+    case err_noent:
+      return "No such file or directory";
+    case err_mfile:
+      return "Too many open files";
+    case err_acces:
+      return "Permission denied";
+    case err_badf:
+      return "Bad file descriptor";
+    case err_nomem:
+      return "Cannot allocate memory";
+    case err_inval:
+      return "Invalid argument";
+    case err_nospc:
+      return "No space left on device";
+    case err_rofs:
+      return "Read-only file system";
+    default:
+      return "Input/output error";
+  }
+}

@@ -1,0 +1,127 @@
+// The system layer on POSIX systems: open, read, write and close, and a
+// directory search for names in the case MS-DOS ignored.
+//
+// A test build (ITEMKEYS_FAULTS) sends the four calls through a fault plan
+// (sys_fault.h), so that every failure the layer must handle can be made
+// to happen.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "sys.h"
+
+#ifdef ITEMKEYS_FAULTS
+#include "sys_fault.h"
+#endif
+
+namespace {
+
+#ifdef ITEMKEYS_FAULTS
+int io_open(const char *name, int flags) { return fault_open(name, flags); }
+ssize_t io_read(int fd, void *buf, size_t n) { return fault_read(fd, buf, n); }
+ssize_t io_write(int fd, const void *buf, size_t n) { return fault_write(fd, buf, n); }
+int io_close(int fd) { return fault_close(fd); }
+#else
+int io_open(const char *name, int flags) { return open(name, flags); }
+ssize_t io_read(int fd, void *buf, size_t n) { return read(fd, buf, n); }
+ssize_t io_write(int fd, const void *buf, size_t n) { return write(fd, buf, n); }
+int io_close(int fd) { return close(fd); }
+#endif
+
+constexpr int open_flags = O_RDONLY | O_NOCTTY | O_CLOEXEC;
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool same_ignoring_case(const char *a, const char *b) {
+  for (; *a != '\0' && ascii_lower(*a) == ascii_lower(*b); ++a, ++b) {
+  }
+  return *a == '\0' && *b == '\0';
+}
+
+// Looks in the current directory for the entries whose names equal NAME
+// ignoring ASCII case.  Returns how many there are; when it is one and
+// REWRITE is set, rewrites NAME to that entry's spelling.
+int find_ignoring_case(char *name, bool rewrite) {
+  DIR *dir = opendir(".");
+  if (dir == nullptr) return 0;
+  int matches = 0;
+  while (dirent *entry = readdir(dir)) {
+    if (!same_ignoring_case(entry->d_name, name)) continue;
+    if (rewrite) {
+      std::memcpy(name, entry->d_name, std::strlen(name));
+      break;
+    }
+    ++matches;
+  }
+  closedir(dir);
+  return matches;
+}
+
+}  // namespace
+
+void sys_start() {}
+
+int sys_open(char *name, int *err) {
+  int fd = io_open(name, open_flags);
+  if (fd >= 0) return fd;
+  *err = errno;
+  if (*err != ENOENT || std::strchr(name, '/') != nullptr) return -1;
+  int matches = find_ignoring_case(name, false);
+  if (matches > 1) *err = sys_ambiguous;
+  if (matches != 1) return -1;
+  find_ignoring_case(name, true);
+  fd = io_open(name, open_flags);
+  if (fd < 0) *err = errno;
+  return fd;
+}
+
+std::ptrdiff_t sys_read(int h, char *buf, std::size_t n, int *err) {
+  std::size_t got = 0;
+  while (got < n) {
+    ssize_t r = io_read(h, buf + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      *err = errno;
+      return -1;
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return static_cast<std::ptrdiff_t>(got);
+}
+
+bool sys_write(int h, const char *buf, std::size_t n, int *err) {
+  while (n > 0) {
+    ssize_t r = io_write(h, buf, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      *err = r < 0 ? errno : ENOSPC;
+      return false;
+    }
+    buf += r;
+    n -= static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+bool sys_close(int h, int *err) {
+  // After EINTR the descriptor is gone all the same; closing again could
+  // close another.
+  if (io_close(h) == 0 || errno == EINTR) return true;
+  *err = errno;
+  return false;
+}
+
+bool sys_not_open(int err) { return err == EBADF; }
+
+void *sys_grow(void *p, std::size_t n) { return std::realloc(p, n); }
+
+const char *sys_error_text(int err) {
+  if (err == sys_ambiguous) return "several files match ignoring case";
+  return std::strerror(err);
+}

@@ -1,0 +1,8 @@
+// The shared tables.
+#include "tables.h"
+
+const char *const scale_names[scale_count] = {
+    "Q", "F", "K", "Hs", "D", "Hy", "Pd", "MfM", "MfF", "Pa", "Pt", "Sc", "Ma", "Si", "L",
+};
+
+char answer_table[item_rows][scale_count];

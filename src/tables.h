@@ -1,0 +1,30 @@
+// The data the whole run shares: the scale names, the answer table, the
+// number of items listed, and the two character classes that decide which
+// lines count.
+#ifndef ITEMKEYS_TABLES_H_
+#define ITEMKEYS_TABLES_H_
+
+#include <cstdint>
+
+// Scale abbreviations by scale index.  The index is the scale's column in
+// answer_table and orders both the reading of the key files and the scale
+// lines under each item.  Index 0 ("Q") has no key file and is never listed.
+constexpr int scale_count = 15;
+extern const char *const scale_names[scale_count];
+
+// The answer that each scale scores for each item: row = item number
+// (0 to 999), column = scale index.  A space means "not scored"; any other
+// byte is the answer as the key file gave it.  Blanked once by the run,
+// then written only by load_answer_keys and read only by write_report.
+constexpr int item_rows = 1000;
+extern char answer_table[item_rows][scale_count];
+
+// The listing covers items 1 to report_item_count.
+constexpr std::int16_t report_item_count = 399;
+
+// Character classes.  Digit: "0" to "9".  Whitespace: space and bytes 9 to
+// 13.  Every other byte, NUL and 128 to 255 included, is neither.
+inline bool is_digit(unsigned char c) { return static_cast<unsigned>(c - '0') < 10u; }
+inline bool is_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+#endif  // ITEMKEYS_TABLES_H_

@@ -1,0 +1,164 @@
+// The DOS-text reader.
+//
+// The file is read a block of sys_block_size bytes at a time into one
+// static buffer, after whose last byte of text stands a LF that is not
+// text, so that a scan for a LF stops at the block's end without counting.
+// A Ctrl-Z found in a block ends the text there, and no further block is
+// read.  Pieces of a line run up to the next CR or LF or the block's end;
+// the next LF is found once per block, with memchr, and kept, so that a
+// line full of CRs costs no more than any other.  Memory is the block,
+// whatever the lengths of the file and its lines.
+
+#include "text.h"
+
+#include <cstring>
+
+#include "error.h"
+#include "sys.h"
+
+namespace {
+
+constexpr char ctrl_z = 26;
+const char byte_order_mark[] = "\xef\xbb\xbf";
+
+int fill();
+
+// The current input file: its handle (-1: none) and its name, for messages.
+int handle = -1;
+const char *handle_name;
+
+// The block being read, with room for the LF after it.
+char block[sys_block_size + 1];
+char *pos;           // next unread byte
+char *end;           // end of the block's text
+char *next_lf;       // the first LF at or after pos; end when there is none
+bool last_block;     // no block follows this one
+bool in_line;        // a piece of the current line has been delivered
+
+// Makes sure that the block holds unread text.  Returns text_piece,
+// text_end or text_error.
+int fill() {
+  if (pos < end) return text_piece;
+  if (last_block) return text_end;
+  int err;
+  std::ptrdiff_t got = sys_read(handle, block, sys_block_size, &err);
+  if (got < 0) {
+    report_error(handle_name, err);
+    last_block = true;
+    pos = end = next_lf = block;
+    return text_error;
+  }
+  std::size_t n = static_cast<std::size_t>(got);
+  if (n < sys_block_size) last_block = true;
+  if (void *z = std::memchr(block, ctrl_z, n)) {
+    n = static_cast<std::size_t>(static_cast<char *>(z) - block);
+    last_block = true;
+  }
+  block[n] = '\n';
+  pos = block;
+  end = block + n;
+  next_lf = static_cast<char *>(std::memchr(pos, '\n', n + 1));
+  return n > 0 ? text_piece : text_end;
+}
+
+}  // namespace
+
+bool text_open(char *name) {
+  int err;
+  handle = sys_open(name, &err);
+  if (handle < 0) {
+    report_error(name, err);
+    return false;
+  }
+  handle_name = name;
+  pos = end = next_lf = block;
+  last_block = false;
+  in_line = false;
+  if (fill() == text_error) {
+    sys_close(handle, &err);
+    handle = -1;
+    return false;
+  }
+  if (end - pos >= 3 && std::memcmp(pos, byte_order_mark, 3) == 0) pos += 3;
+  return true;
+}
+
+int text_read(const char **bytes, std::size_t *len) {
+  for (;;) {
+    int got = fill();
+    if (got == text_error) return text_error;
+    if (got == text_end) {
+      if (!in_line) return text_end;
+      in_line = false;
+      return text_line_end;
+    }
+    if (next_lf < pos) next_lf = static_cast<char *>(std::memchr(pos, '\n', static_cast<std::size_t>(end - pos) + 1));
+    if (pos == next_lf) {
+      ++pos;
+      in_line = false;
+      return text_line_end;
+    }
+    if (*pos == '\r') {
+      ++pos;
+      continue;
+    }
+    char *stop = next_lf;
+    if (void *cr = std::memchr(pos, '\r', static_cast<std::size_t>(stop - pos))) stop = static_cast<char *>(cr);
+    *bytes = pos;
+    *len = static_cast<std::size_t>(stop - pos);
+    pos = stop;
+    in_line = true;
+    return text_piece;
+  }
+}
+
+int text_skip_line() {
+  for (;;) {
+    int got = fill();
+    if (got == text_error) return text_error;
+    if (got == text_end) {
+      if (!in_line) return text_end;
+      in_line = false;
+      return text_line_end;
+    }
+    if (next_lf < pos) next_lf = static_cast<char *>(std::memchr(pos, '\n', static_cast<std::size_t>(end - pos) + 1));
+    if (next_lf < end) {
+      pos = next_lf + 1;
+      in_line = false;
+      return text_line_end;
+    }
+    for (char *p = pos; !in_line && p < end; ++p) in_line = *p != '\r';
+    pos = end;
+  }
+}
+
+int read_line(char *line, std::size_t size, std::size_t *len) {
+  *len = 0;
+  for (;;) {
+    const char *bytes;
+    std::size_t n;
+    int got = text_read(&bytes, &n);
+    if (got != text_piece) return got;
+    if (n > size - *len) n = size - *len;
+    std::memcpy(line + *len, bytes, n);
+    *len += n;
+    if (*len == size) return text_skip_line();
+  }
+}
+
+int text_block(const char **text, std::size_t *len) {
+  int got = fill();
+  *text = pos;
+  *len = static_cast<std::size_t>(end - pos);
+  return got;
+}
+
+void text_skip(std::size_t n) { pos += n; }
+
+bool text_close() {
+  int err;
+  bool closed = sys_close(handle, &err);
+  handle = -1;
+  if (!closed) report_error(handle_name, err);
+  return closed;
+}

@@ -1,0 +1,61 @@
+// The DOS-text reader: input files as MS-DOS wrote them.  A line ends at a
+// LF; every CR is dropped wherever it stands, so CR LF and LF read alike;
+// a Ctrl-Z byte ends the text; the bytes EF BB BF (a UTF-8 byte order mark)
+// at the very start of a file are not text.  Any other byte, NUL and 128 to
+// 255 included, is text as it stands.  Lines may be of any length: they are
+// handed out in pieces, never held whole.
+//
+// One input file is read at a time, so the calls take no file: text_open
+// makes it the current one and text_close ends it.
+#ifndef ITEMKEYS_TEXT_H_
+#define ITEMKEYS_TEXT_H_
+
+#include <cstddef>
+
+// What text_read, text_skip_line and read_line return.
+constexpr int text_error = -1;     // a read failed; it has been reported
+constexpr int text_end = 0;        // no further line
+constexpr int text_piece = 1;      // a piece of the current line
+constexpr int text_line_end = 2;   // the current line has ended
+
+// Opens NAME, relative to the current directory, found as sys_open finds it
+// (NAME is rewritten to the spelling found, and must stay valid until
+// text_close, as messages name it), and reads its first block.  Returns
+// true, or false after reporting "itemkeys: NAME: REASON" (the file is then
+// not open).
+bool text_open(char *name);
+
+// Delivers the next piece of the current line: *BYTES and *LEN are a
+// non-empty run of its text, valid until the next call.  Returns
+// text_piece; text_line_end once the line has ended (at its LF, or at the
+// end of the text after a line without one), text_end at the start of a
+// line when the text has ended, or text_error.
+int text_read(const char **bytes, std::size_t *len);
+
+// Skips the rest of the current line, its LF included, with memchr.
+// Returns text_line_end, text_end when no line was left, or text_error.
+int text_skip_line();
+
+// Reads the next line into LINE, at most SIZE bytes of it; the rest of a
+// longer line is skipped unread.  *LEN is the count stored.  Returns
+// text_line_end for a line, text_end, or text_error.
+int read_line(char *line, std::size_t size, std::size_t *len);
+
+// For a reader that scans whole lines in place.  At the start of a line,
+// shows the unread text of the current block, reading the next block when
+// this one is used up: *TEXT points at it and *LEN is its count.  The byte
+// (*TEXT)[*LEN] is a LF that is not text, so a scan for a LF needs no count;
+// a line whose LF is that byte goes on in the next block, or is the text's
+// last, and is left to the calls above.  Returns text_piece, text_end or
+// text_error.
+int text_block(const char **text, std::size_t *len);
+
+// Marks the first N bytes that text_block showed as read.  N must end a
+// line.
+void text_skip(std::size_t n);
+
+// Closes the current file.  Returns true, or false after reporting
+// "itemkeys: NAME: REASON".
+bool text_close();
+
+#endif  // ITEMKEYS_TEXT_H_
