@@ -24,7 +24,7 @@ target_compile_options(itemkeys_dos PRIVATE
 set_source_files_properties(${itemkeys_src_dir}/dos_libc.c PROPERTIES COMPILE_OPTIONS
   "-fno-builtin;$<$<C_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>")
 target_link_options(itemkeys_dos PRIVATE
-  -Wl,-T,${itemkeys_src_dir}/dos.ld -Wl,--gc-sections -Wl,--orphan-handling=error
+  -Wl,-T,${itemkeys_src_dir}/dos.ld -Wl,--gc-sections -Wl,--orphan-handling=error -Wl,--no-warn-rwx-segments
   -Wl,-Map,${CMAKE_BINARY_DIR}/ITEMKEYS.map)
 
 get_filename_component(itemkeys_binutils_dir "${CMAKE_OBJCOPY}" DIRECTORY)

@@ -1,12 +1,17 @@
-// Helpers shared by the fuzz targets.
+// Helpers shared by the fuzz targets: checks, scratch files, standard
+// output captured, and a plain reading of DOS text to compare with.
 #ifndef ITEMKEYS_FUZZ_UTIL_H_
 #define ITEMKEYS_FUZZ_UTIL_H_
+
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 // Stops the fuzzer with a message when an invariant does not hold.
 #define FUZZ_CHECK(cond)                                                       \
@@ -18,30 +23,80 @@
   } while (0)
 
 // Writes SIZE bytes at DATA to PATH, replacing it.
-inline void fuzz_write(const char *path, const std::uint8_t *data, std::size_t size) {
-  std::FILE *f = std::fopen(path, "wb");
+inline void fuzz_write(const std::string &path, const void *data, std::size_t size) {
+  std::FILE *f = std::fopen(path.c_str(), "wb");
   FUZZ_CHECK(f != nullptr);
   FUZZ_CHECK(size == 0 || std::fwrite(data, 1, size, f) == size);
   FUZZ_CHECK(std::fclose(f) == 0);
 }
 
-// Reads the whole of F from its start.
-inline std::string fuzz_slurp(std::FILE *f) {
-  std::string bytes;
-  std::rewind(f);
-  char chunk[65536];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, n);
-  return bytes;
-}
-
-// A fresh directory of this process's own, made once.
+// A fresh directory of this process's own, made once and removed when the
+// process exits.
 inline const std::string &fuzz_dir() {
+  static char name[] = "/tmp/itemkeys-fuzz-XXXXXX";
   static std::string dir = [] {
-    char name[] = "/tmp/itemkeys-fuzz-XXXXXX";
     FUZZ_CHECK(mkdtemp(name) != nullptr);
     return std::string(name);
   }();
+  static const bool removed_at_exit = std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(name, ec);
+  }) == 0;
+  FUZZ_CHECK(removed_at_exit);
   return dir;
+}
+
+// Sends standard output to a scratch file from the first call on, and
+// returns (and forgets) what was written to it since the last call.
+inline std::string fuzz_take_stdout() {
+  static std::FILE *capture = [] {
+    std::fflush(stdout);
+    std::FILE *f = std::tmpfile();
+    FUZZ_CHECK(f != nullptr && dup2(fileno(f), 1) == 1);
+    return f;
+  }();
+  int fd = fileno(capture);
+  off_t size = lseek(fd, 0, SEEK_END);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  FUZZ_CHECK(pread(fd, &bytes[0], bytes.size(), 0) == size);
+  FUZZ_CHECK(ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0);
+  return bytes;
+}
+
+// The lines of a file holding BYTES, read plainly by the rules of DOS text:
+// a byte order mark at the start is dropped, a Ctrl-Z ends the text, every
+// CR is dropped, LF ends a line, and a last line needs no LF.
+inline std::vector<std::string> dos_lines(std::string bytes) {
+  if (bytes.compare(0, 3, "\xef\xbb\xbf") == 0) bytes.erase(0, 3);
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+  std::vector<std::string> lines(1);
+  for (char c : bytes) {
+    if (c == '\n') lines.emplace_back();
+    else if (c != '\r') lines.back() += c;
+  }
+  if (lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// The reference wrapper: the whole text in hand, a window of 79 from each
+// line's start; a window that does not reach the end is cut after its last
+// whitespace at positions 1 to 78, or after 79 when there is none.  Every
+// line ends with CR LF.
+inline std::string wrap_whole(const std::string &text) {
+  auto space = [](char c) { return c == ' ' || (c >= 9 && c <= 13); };
+  std::string out;
+  std::size_t p = 0;
+  for (;;) {
+    if (text.size() - p <= 79) return out + text.substr(p) + "\r\n";
+    std::size_t n = 79;
+    for (std::size_t b = 78; b >= 1; --b)
+      if (space(text[p + b])) {
+        n = b + 1;
+        break;
+      }
+    out += text.substr(p, n) + "\r\n";
+    p += n;
+  }
 }
 
 #endif  // ITEMKEYS_FUZZ_UTIL_H_

@@ -7,7 +7,6 @@
 
 #include "fuzz_util.h"
 #include "keys.h"
-#include "run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   std::unique_ptr<char[]> line(new char[size]);

@@ -1,51 +1,49 @@
-// Any bytes as a file: the lines read_line delivers hold no CR, stop at the
-// first Ctrl-Z, and joined with LF give back the text before the Ctrl-Z with
-// every CR removed.  With a small KEEP each line is the start of the full one.
+// Any bytes as a file: the lines text_read delivers in pieces are exactly
+// the lines of a plain reading of the DOS text, pieces are never empty and
+// hold no CR or LF, and read_line with a small buffer gives each line's
+// start.
 #include <string>
 #include <vector>
 
 #include "fuzz_util.h"
-#include "run.h"
+#include "text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  static const std::string path = fuzz_dir() + "/in";
-  fuzz_write(path.c_str(), data, size);
+  static std::string path = fuzz_dir() + "/in";
+  fuzz_write(path, data, size);
+  std::vector<std::string> want = dos_lines(std::string(reinterpret_cast<const char *>(data), size));
 
-  std::string text(reinterpret_cast<const char *>(data), size);
-  text = text.substr(0, text.find('\x1a'));
-  std::string want;
-  for (char c : text)
-    if (c != '\r') want += c;
-
-  std::vector<std::string> lines;
-  for (std::size_t keep : {static_cast<std::size_t>(-1), std::size_t{3}}) {
-    text_file *f = open_text(path.c_str());
-    FUZZ_CHECK(f != nullptr);
-    std::string joined;
-    const char *line;
-    std::size_t len, count = 0;
-    int got;
-    while ((got = read_line(f, &line, &len, keep)) > 0) {
-      std::string s(line, len);
-      FUZZ_CHECK(s.find('\r') == std::string::npos);
-      FUZZ_CHECK(s.find('\n') == std::string::npos);
-      FUZZ_CHECK(s.find('\x1a') == std::string::npos);
-      if (keep == 3) {
-        FUZZ_CHECK(count < lines.size());
-        FUZZ_CHECK(s == lines[count].substr(0, 3));
-      } else {
-        lines.push_back(s);
-        joined += s + "\n";
-      }
-      ++count;
+  std::string name = path;
+  FUZZ_CHECK(text_open(&name[0]));
+  std::vector<std::string> got(1);
+  const char *piece;
+  std::size_t len;
+  int r;
+  bool line_open = false;
+  while ((r = text_read(&piece, &len)) != text_end) {
+    FUZZ_CHECK(r != text_error);
+    if (r == text_line_end) {
+      got.emplace_back();
+      line_open = false;
+      continue;
     }
-    FUZZ_CHECK(got == 0);
-    FUZZ_CHECK(close_text(f) == 0);
-    if (keep == 3) {
-      FUZZ_CHECK(count == lines.size());
-    } else {
-      FUZZ_CHECK(joined == want || joined == want + "\n");
-    }
+    std::string s(piece, len);
+    FUZZ_CHECK(!s.empty() && s.find_first_of("\r\n") == std::string::npos);
+    got.back() += s;
+    line_open = true;
   }
+  FUZZ_CHECK(!line_open);
+  got.pop_back();
+  FUZZ_CHECK(text_close());
+  FUZZ_CHECK(got == want);
+
+  FUZZ_CHECK(text_open(&name[0]));
+  char buf[3];
+  for (const std::string &line : want) {
+    FUZZ_CHECK(read_line(buf, sizeof buf, &len) == text_line_end);
+    FUZZ_CHECK(std::string(buf, len) == line.substr(0, sizeof buf));
+  }
+  FUZZ_CHECK(read_line(buf, sizeof buf, &len) == text_end);
+  FUZZ_CHECK(text_close());
   return 0;
 }

@@ -1,89 +1,81 @@
 // One input split at 0xFE bytes into the fourteen key files and TEST.TXT,
-// loaded and listed.  The listing must end every line with CR LF, start with
-// the title, and parse back into at most 399 item blocks whose text lines
-// fit 79 columns and whose scale lines are exactly those that answer_table
-// holds for the item, in scale order.
-#include <fcntl.h>
-#include <unistd.h>
-
+// loaded and listed.  The listing must be byte for byte the one that a
+// plain reading of the same files makes here: keys parsed from each line's
+// first 254 characters, items taken from TEST.TXT's lines that start with a
+// digit, trailing whitespace dropped, wrapped whole.
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "fuzz_util.h"
 #include "keys.h"
+#include "out.h"
 #include "report.h"
-#include "run.h"
+#include "tables.h"
 
 namespace {
 
 const char separator = '\xfe';
+const char *const scales[] = {"F", "K", "Hs", "D", "Hy", "Pd", "MfM", "MfF", "Pa", "Pt", "Sc", "Ma", "Si", "L"};
 
-std::vector<std::string> split_lines(const std::string &bytes) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  for (std::size_t lf; (lf = bytes.find('\n', at)) != std::string::npos; at = lf + 1) {
-    FUZZ_CHECK(lf > 0 && bytes[lf - 1] == '\r');
-    lines.push_back(bytes.substr(at, lf - 1 - at));
+bool space(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// The listing of FILES (fourteen key files, then TEST.TXT), made plainly.
+std::string plain_listing(const std::vector<std::string> &files) {
+  std::vector<std::string> keys(14, std::string(1000, ' '));
+  for (std::size_t s = 0; s < 14; ++s)
+    for (std::string line : dos_lines(files[s])) {
+      line = line.substr(0, 254);
+      std::size_t i = 0;
+      unsigned long number = 0;
+      for (; i < line.size() && digit(line[i]); ++i) number = std::min(1000ul, number * 10 + static_cast<unsigned long>(line[i] - '0'));
+      if (i == 0 || i == line.size() || line[i] != '.') continue;
+      for (++i; i < line.size() && space(line[i]); ++i) {
+      }
+      if (i < line.size() && number < 1000) keys[s][number] = line[i];
+    }
+  std::string out = "#MMPI FORM R and answer keys.\r\n";
+  std::size_t item = 0;
+  for (std::string line : dos_lines(files[14])) {
+    if (line.empty() || !digit(line[0])) continue;
+    ++item;
+    while (line.size() > 1 && space(line.back())) line.pop_back();
+    out += "\r\n" + wrap_whole(line);
+    for (std::size_t s = 0; s < 14; ++s)
+      if (keys[s][item] != ' ') out += std::string(scales[s]) + "\t" + keys[s][item] + "\r\n";
+    if (item == 399) return out + "\r\n";
   }
-  FUZZ_CHECK(at == bytes.size());
-  return lines;
+  return out;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  // The tool reads the current directory; the fuzzer's own paths are
-  // relative to the one it started in.
-  static const int start_dir = open(".", O_RDONLY);
-  FUZZ_CHECK(start_dir >= 0 && chdir(fuzz_dir().c_str()) == 0);
-
+  static const std::string dir = fuzz_dir() + "/";
   const char *bytes = reinterpret_cast<const char *>(data);
   const char *end = bytes + size;
-  for (int file = 1; file <= scale_count; ++file) {
+  std::vector<std::string> files;
+  for (int file = 0; file < 15; ++file) {
     const char *cut = static_cast<const char *>(std::memchr(bytes, separator, static_cast<std::size_t>(end - bytes)));
-    if (cut == nullptr || file == scale_count) cut = end;
-    std::string name = file < scale_count ? std::string("KEY.") + scale_names[file] : "TEST.TXT";
-    fuzz_write(name.c_str(), reinterpret_cast<const std::uint8_t *>(bytes), static_cast<std::size_t>(cut - bytes));
+    if (cut == nullptr || file == 14) cut = end;
+    files.emplace_back(bytes, cut);
+    fuzz_write(dir + (file < 14 ? std::string("KEY.") + scales[file] : "TEST.TXT"), files.back().data(),
+               files.back().size());
     bytes = cut < end ? cut + 1 : end;
   }
 
+  // The tool reads the current directory; the fuzzer's own paths are
+  // relative to the one it started in.
+  static const std::string start = std::filesystem::current_path().string();
+  FUZZ_CHECK(chdir(dir.c_str()) == 0);
+  fuzz_take_stdout();
   std::memset(answer_table, ' ', sizeof answer_table);
   FUZZ_CHECK(load_answer_keys());
-  std::FILE *out = std::tmpfile();
-  FUZZ_CHECK(out != nullptr);
-  out_target(out);
   FUZZ_CHECK(write_report() == 0);
   FUZZ_CHECK(out_finish() == 0);
-  out_target(nullptr);
-  std::vector<std::string> lines = split_lines(fuzz_slurp(out));
-  std::fclose(out);
-  FUZZ_CHECK(fchdir(start_dir) == 0);
-
-  FUZZ_CHECK(!lines.empty() && lines[0] == "#MMPI FORM R and answer keys.");
-  int item = 0;
-  std::size_t at = 1;
-  while (at < lines.size()) {
-    FUZZ_CHECK(lines[at].empty());
-    ++at;
-    if (at == lines.size()) {
-      FUZZ_CHECK(item == report_item_count);  // the closing empty line
-      break;
-    }
-    ++item;
-    FUZZ_CHECK(item <= report_item_count);
-    std::size_t block_end = at;
-    while (block_end < lines.size() && !lines[block_end].empty()) ++block_end;
-    std::vector<std::string> scales;
-    for (int s = 1; s < scale_count; ++s)
-      if (answer_table[item][s] != ' ')
-        scales.push_back(std::string(scale_names[s]) + '\t' + answer_table[item][s]);
-    FUZZ_CHECK(block_end - at > scales.size());
-    std::size_t text_end = block_end - scales.size();
-    FUZZ_CHECK(is_digit(static_cast<unsigned char>(lines[at][0])));
-    for (std::size_t t = at; t < text_end; ++t) FUZZ_CHECK(lines[t].size() <= wrap_width);
-    for (std::size_t s = 0; s < scales.size(); ++s) FUZZ_CHECK(lines[text_end + s] == scales[s]);
-    at = block_end;
-  }
+  std::string listing = fuzz_take_stdout();
+  FUZZ_CHECK(chdir(start.c_str()) == 0);
+  FUZZ_CHECK(listing == plain_listing(files));
   return 0;
 }

@@ -14,7 +14,7 @@ OUTPUT_ARCH(i386)
 ENTRY(_start)
 
 /* Bytes kept for the stack below the entry SP; sys_grow never goes there. */
-__stack_reserve = 0x1800;
+__stack_reserve = 0x1000;
 
 /* clang does not give main C linkage under -ffreestanding. */
 PROVIDE(main = _Z4mainv);
@@ -39,6 +39,13 @@ SECTIONS
     KEEP(*(.init_array .init_array.* .ctors .ctors.* .preinit_array))
     KEEP(*(.fini_array .fini_array.* .dtors .dtors.*))
     __ctors_end = .;
+  }
+  /* What the linker makes for dynamic linking: empty in a static link
+     without PIC, checked below. */
+  .got : {
+    __got_start = .;
+    *(.got .got.plt .igot.plt .iplt .plt .rel.* .rela.*)
+    __got_end = .;
   }
   __image_end = .;
   .bss (NOLOAD) : {
@@ -73,5 +80,6 @@ SECTIONS
 
 ASSERT(__ctors_end == __ctors_start,
        "static constructors or destructors: nothing runs them in a .COM")
+ASSERT(__got_end == __got_start, "a GOT, PLT or relocation is left: build with -fno-pic")
 ASSERT(__heap_start + __stack_reserve <= 0xFFFE,
        "image, bss and the stack reserve do not fit in one 64 KiB segment")

@@ -1,8 +1,8 @@
 /* The C library functions that ITEMKEYS.COM needs and links no library
    for: those the core calls (memchr, memcpy, memmove, memset, memcmp,
-   strlen) and those the compiler emits calls to for copies and fills
-   (memcpy, memmove, memset, memcmp).  Written in C because in C++ they
-   would clash with the library headers' overloads.
+   strlen, strcat) and those the compiler emits calls to for copies and
+   fills (memcpy, memmove, memset, memcmp).  Written in C because in C++
+   they would clash with the library headers' overloads.
 
    Limits: the program's one segment, so a length is below 0x10000 and
    every pointer is an offset in DS (= ES).  Copies and fills are string
@@ -60,4 +60,12 @@ size_t strlen(const char *s) {
   const char *p = s;
   while (*p != '\0') ++p;
   return (size_t)(p - s);
+}
+
+/* Appends the NUL-ended SRC to the NUL-ended DST.  Returns DST. */
+char *strcat(char *dst, const char *src) {
+  char *d = dst + strlen(dst);
+  while ((*d++ = *src++) != '\0') {
+  }
+  return dst;
 }

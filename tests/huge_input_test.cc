@@ -91,7 +91,7 @@ TEST(HugeInput, OneGigabyteKeyLine) {
   EXPECT_EQ(read_file(dir.path / "out"),
             "#MMPI FORM R and answer keys.\r\n\r\n1. Item 1.\r\n\r\n2. Item 2.\r\nF\tT\r\n"
             "\r\n3. Item 3.\r\n");
-  check_peak(r, 4 * 1024, "1 GiB key line");
+  check_peak(r, 2 * 1024, "1 GiB key line");
 }
 
 TEST(HugeInput, TenMillionKeyLines) {
@@ -119,41 +119,88 @@ TEST(HugeInput, TenMillionKeyLines) {
     want += "\r\n" + std::to_string(k) + ". Item " + std::to_string(k) + ".\r\nPa\t" + last[k] + "\r\n";
   want += "\r\n";
   EXPECT_EQ(read_file(dir.path / "out"), want);
-  check_peak(r, 4 * 1024, "10^7 key lines");
+  check_peak(r, 2 * 1024, "10^7 key lines");
 }
 
-TEST(HugeInput, HundredMegabyteItem) {
-  if (windows_build()) GTEST_SKIP();
+// Writes PREFIX, then CHUNK COUNT times, then SUFFIX to PATH.
+void write_repeated(const fs::path &path, const std::string &prefix, const std::string &chunk, int count,
+                    const std::string &suffix) {
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(prefix.data(), 1, prefix.size(), f), prefix.size());
+  for (int i = 0; i < count; ++i) ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), f), chunk.size());
+  ASSERT_EQ(std::fwrite(suffix.data(), 1, suffix.size(), f), suffix.size());
+  ASSERT_EQ(std::fclose(f), 0);
+}
+
+constexpr int gib_chunks = 1024;  // of 1 MiB
+
+// A line that is no item is skipped unstored, however long.
+TEST(HugeInput, OneGigabyteLineThatIsNoItem) {
   scratch_dir dir;
   plain_inputs(dir.path, 0);
-  const std::size_t size = 100 * 1000 * 1000;
-  std::string item = "1. ";
-  std::mt19937 random(7);
-  while (item.size() < size) {
-    item.append(1 + random() % 12, static_cast<char>('a' + random() % 26));
-    item += random() % 50 == 0 ? '\t' : ' ';
-  }
-  item += "end";
-  write_file(dir.path / "TEST.TXT", "Title\r\n" + item + "\r\n2. Next.\r\n");
+  write_repeated(dir.path / "TEST.TXT", "Title ", std::string(1 << 20, 't'), gib_chunks, "\r\n7. Last.\r\n");
   child_run r = run_tool(dir.path, dir.path / "out", dir.path / "err");
   EXPECT_EQ(r.status, 0);
-  std::string out = read_file(dir.path / "out");
-  std::string head = "#MMPI FORM R and answer keys.\r\n\r\n", tail = "\r\n\r\n2. Next.\r\n";
-  ASSERT_GT(out.size(), head.size() + tail.size());
-  EXPECT_EQ(out.substr(0, head.size()), head);
-  EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
-  std::string joined;
-  joined.reserve(item.size());
-  std::size_t longest = 0;
-  for (std::size_t at = head.size(), end = out.size() - tail.size() + 2; at < end;) {
-    std::size_t crlf = out.find("\r\n", at);
-    longest = std::max(longest, crlf - at);
-    joined.append(out, at, crlf - at);
-    at = crlf + 2;
+  EXPECT_EQ(read_file(dir.path / "err"), "");
+  EXPECT_EQ(read_file(dir.path / "out"), "#MMPI FORM R and answer keys.\r\n\r\n7. Last.\r\n");
+  check_peak(r, 2 * 1024, "1 GiB line that is no item");
+}
+
+// An item line of a gigabyte of words is wrapped as it streams by: every
+// line fits, and the lines joined give back the item.
+TEST(HugeInput, OneGigabyteItemOfWords) {
+  scratch_dir dir;
+  plain_inputs(dir.path, 0);
+  std::string chunk;
+  std::mt19937 random(7);
+  while (chunk.size() < (1 << 20) - 14) {
+    chunk.append(1 + random() % 12, static_cast<char>('a' + random() % 26));
+    chunk += random() % 50 == 0 ? '\t' : ' ';
   }
+  chunk.resize(1 << 20, ' ');
+  write_repeated(dir.path / "TEST.TXT", "Title\r\n1. ", chunk, gib_chunks, "end  \t \r\n2. Next.\r\n");
+  child_run r = run_tool(dir.path, dir.path / "out", dir.path / "err");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(dir.path / "err"), "");
+  check_peak(r, 2 * 1024, "1 GiB item line");
+
+  // The output, read back a block at a time and matched against the item:
+  // "1. ", the chunks, "end".
+  std::FILE *out = std::fopen((dir.path / "out").c_str(), "rb");
+  ASSERT_NE(out, nullptr);
+  std::string head = "#MMPI FORM R and answer keys.\r\n\r\n", tail = "\r\n\r\n2. Next.\r\n";
+  std::string pending;
+  std::size_t item_at = 0, longest = 0;
+  const std::size_t item_size = 3 + chunk.size() * gib_chunks + 3;
+  auto item_byte = [&](std::size_t at) {
+    if (at < 3) return "1. "[at];
+    at -= 3;
+    if (at < chunk.size() * gib_chunks) return chunk[at % chunk.size()];
+    return "end"[at - chunk.size() * gib_chunks];
+  };
+  bool same = true, started = false;
+  char buf[1 << 16];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) {
+    pending.append(buf, n);
+    if (!started) {
+      if (pending.size() < head.size()) continue;
+      ASSERT_EQ(pending.substr(0, head.size()), head);
+      pending.erase(0, head.size());
+      started = true;
+    }
+    std::size_t at = 0;
+    for (std::size_t crlf; item_at < item_size && (crlf = pending.find("\r\n", at)) != std::string::npos; at = crlf + 2) {
+      longest = std::max(longest, crlf - at);
+      for (std::size_t i = at; i < crlf && same; ++i) same = item_at < item_size && pending[i] == item_byte(item_at++);
+    }
+    pending.erase(0, at);
+  }
+  std::fclose(out);
+  EXPECT_TRUE(same);
+  EXPECT_EQ(item_at, item_size);
   EXPECT_LE(longest, 79u);
-  EXPECT_TRUE(joined == item);
-  check_peak(r, static_cast<long>(2 * size / 1024), "100 MB item line");
+  EXPECT_EQ(pending, tail.substr(2));
 }
 
 TEST(HugeInput, RandomBytesEverywhere) {
