@@ -19,8 +19,11 @@ set_target_properties(itemkeys_dos PROPERTIES
 target_include_directories(itemkeys_dos PRIVATE ${itemkeys_src_dir})
 target_compile_definitions(itemkeys_dos PRIVATE ITEMKEYS_DOS)
 # After the build type's flags, so that -Os wins over -O3.
-target_compile_options(itemkeys_dos PRIVATE
-  $<$<COMPILE_LANGUAGE:C,CXX>:-Os -ffunction-sections -fdata-sections>)
+set(itemkeys_dos_options -Os -ffunction-sections -fdata-sections -Wall -Wextra -Wpedantic -Wconversion)
+if(ITEMKEYS_WERROR)
+  list(APPEND itemkeys_dos_options -Werror)
+endif()
+target_compile_options(itemkeys_dos PRIVATE "$<$<COMPILE_LANGUAGE:C,CXX>:${itemkeys_dos_options}>")
 set_source_files_properties(${itemkeys_src_dir}/dos_libc.c PROPERTIES COMPILE_OPTIONS
   "-fno-builtin;$<$<C_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>")
 target_link_options(itemkeys_dos PRIVATE

@@ -24,7 +24,7 @@ endif()
 # No C library to link a test program against.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
-# -march=i386: the emulators run no CMOV or SSE in real mode.  -fno-pic:
+# -march=i386: code for any 386 (CMOV or SSE would also hang DOSBox).  -fno-pic:
 # Debian's compilers default to PIE.
 set(itemkeys_dos_flags "-m16 -march=i386 -ffreestanding -fno-pic -fno-stack-protector -fno-asynchronous-unwind-tables")
 set(CMAKE_C_FLAGS_INIT "${itemkeys_dos_flags}")

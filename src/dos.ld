@@ -7,17 +7,17 @@
    Limits: no static constructors or destructors (nothing would run them),
    and image + .bss + __stack_reserve must fit below 0xFFFE, the stack
    pointer DOS gives a .COM in a full segment.  Every input section is
-   either placed here or discarded; any other makes the link fail. */
+   either placed here or discarded; the build links with
+   --orphan-handling=error, so any other makes the link fail. */
 
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-/* Bytes kept for the stack below the entry SP; sys_grow never goes there. */
+/* Bytes kept for the stack below the entry SP, which sys_grow never
+   hands out: the tool needs about 1 KiB, the rest is for interrupt
+   handlers and resident programs that run on it. */
 __stack_reserve = 0x1000;
-
-/* clang does not give main C linkage under -ffreestanding. */
-PROVIDE(main = _Z4mainv);
 
 SECTIONS
 {

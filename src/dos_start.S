@@ -1,18 +1,46 @@
 /* Start-up of ITEMKEYS.COM.  DOS loads a .COM at offset 0x100 of a segment
    that CS, DS, ES and SS all name, with SP at the top of the memory it got
-   (0xFFFE in a full 64 KiB segment), and zeroes nothing.  This code clears
-   the direction flag and the high half of ESP (the compiler's code uses
-   32-bit addresses), checks that the image, the .bss and __stack_reserve
-   bytes of stack fit below SP, zeroes the .bss, records where the stack may
-   reach for sys_grow, calls main and exits with its return value as the
-   status.  When memory is short it prints a message on handle 2 and exits
-   with status 1.  main gets no arguments; the command tail is not read. */
+   (0xFFFE in a full 64 KiB segment), and zeroes nothing.  This code checks
+   for a 386 (the compiler's code is 32-bit code behind prefixes), clears
+   the direction flag and the high half of ESP (that code forms 32-bit
+   addresses), checks that the image, the .bss and __stack_reserve bytes of
+   stack fit below SP, zeroes the .bss, records in dos_stack_limit where
+   the stack may reach, calls main and exits with main's return value as
+   the status.  On an older processor or when memory is short it prints a
+   message on handle 2 and exits with status 1.  main gets no arguments;
+   the command tail is not read.  Up to the 386 test only 8086 code runs
+   (and SMSW, once the processor is known to be a 286 or later). */
 
         .code16gcc
         .section .text.start, "ax"
         .globl _start
 _start:
         cld
+        pushfw                          /* kept until the test is done */
+        pushfw                          /* 8086: FLAGS bits 12-15 stay set */
+        popw    %ax
+        movw    %ax, %bx
+        andw    $0x0fff, %ax
+        pushw   %ax
+        popfw
+        pushfw
+        popw    %ax
+        andw    $0xf000, %ax
+        cmpw    $0xf000, %ax
+        je      no_386
+        orw     $0xf000, %bx            /* 286 in real mode: they stay clear */
+        pushw   %bx
+        popfw
+        pushfw
+        popw    %ax
+        testw   $0xf000, %ax
+        jnz     is_386
+        smsw    %ax                     /* or a 386 in V86 mode: PE is set */
+        testb   $1, %al
+        jz      no_386
+is_386:
+        popfw
+
         movzwl  %sp, %esp
         movw    %sp, %ax
         subw    $__stack_reserve, %ax
@@ -31,18 +59,26 @@ _start:
         movb    $0x4c, %ah
         int     $0x21
 
+no_386:
+        movw    $no_386_text, %dx
+        movw    $no_386_end - no_386_text, %cx
+        jmp     fail
 short_of_memory:
+        movw    $short_text, %dx
+        movw    $short_end - short_text, %cx
+fail:
         movb    $0x40, %ah
         movw    $2, %bx
-        movw    $short_text_end - short_text, %cx
-        movw    $short_text, %dx
         int     $0x21
         movw    $0x4c01, %ax
         int     $0x21
 
         .section .rodata
+no_386_text:
+        .ascii  "itemkeys: needs a 386 or later\r\n"
+no_386_end:
 short_text:
         .ascii  "itemkeys: not enough memory\r\n"
-short_text_end:
+short_end:
 
         .section .note.GNU-stack, "", @progbits

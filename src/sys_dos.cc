@@ -3,9 +3,11 @@
 // of the .bss and the stack.
 //
 // Limits: one 64 KiB segment (DS = SS), so every pointer is a 16-bit
-// offset and no transfer is longer than 0xFFFF bytes.  DOS finds a name
-// whatever its case, so no case search is made and sys_ambiguous never
-// arises here.  A write that DOS takes only in part means a full disk.
+// offset; a transfer is split into calls of at most max_transfer bytes.
+// DOS finds a name whatever its case, so no case search is made and
+// sys_ambiguous never arises here.  A write that DOS takes only in part
+// means a full disk.  The block of sys_grow gets what the segment has left
+// after the image, the .bss and the stack reserve; a larger request fails.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,23 +23,24 @@ extern char __heap_start[];
 
 namespace {
 
-// The tool's own error numbers: each stands for the DOS codes that share
-// its text.
+// The error numbers of this layer: each stands for the DOS codes that
+// share its text, and is the number that POSIX systems give that text.
 enum : int {
-  err_noent = 1,
-  err_mfile,
-  err_acces,
-  err_badf,
-  err_nomem,
-  err_inval,
-  err_nospc,
-  err_rofs,
-  err_io,
+  err_noent = 2,
+  err_io = 5,
+  err_badf = 9,
+  err_nomem = 12,
+  err_acces = 13,
+  err_inval = 22,
+  err_mfile = 24,
+  err_nospc = 28,
+  err_rofs = 30,
 };
 
 // Longest transfer asked of DOS in one call.
 constexpr std::size_t max_transfer = 0xFC00;
 
+// The error number for the DOS error CODE.
 int from_dos(unsigned code) {
   switch (code) {
     case 2:   // file not found
@@ -65,8 +68,8 @@ int from_dos(unsigned code) {
 }
 
 // Calls int 21h with AX, BX, CX and DX (DS and ES are already the
-// program's segment).  Returns DOS's AX in *AX; true if DOS set the carry
-// flag, that is, failed with the error code in *AX.
+// program's segment).  Stores DOS's AX in *OUT; returns true if DOS set
+// the carry flag, that is, failed with the error code in *OUT.
 bool int21(unsigned ax, unsigned bx, unsigned cx, const void *dx, unsigned *out) {
   bool carry;
   std::uintptr_t d = reinterpret_cast<std::uintptr_t>(dx);
@@ -138,6 +141,7 @@ bool sys_close(int h, int *err) {
 
 bool sys_not_open(int err) { return err == err_badf; }
 
+// The one block always starts at __heap_start, so it grows in place.
 void *sys_grow(void *, std::size_t n) {
   std::uintptr_t base = reinterpret_cast<std::uintptr_t>(__heap_start);
   if (dos_stack_limit < base || n > dos_stack_limit - base) return nullptr;

@@ -35,6 +35,14 @@ int io_close(int fd) { return close(fd); }
 
 constexpr int open_flags = O_RDONLY | O_NOCTTY | O_CLOEXEC;
 
+// Opens NAME for reading, retrying when a signal interrupts.
+int open_input(const char *name) {
+  int fd;
+  while ((fd = io_open(name, open_flags)) < 0 && errno == EINTR) {
+  }
+  return fd;
+}
+
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 bool same_ignoring_case(const char *a, const char *b) {
@@ -67,7 +75,7 @@ int find_ignoring_case(char *name, bool rewrite) {
 void sys_start() {}
 
 int sys_open(char *name, int *err) {
-  int fd = io_open(name, open_flags);
+  int fd = open_input(name);
   if (fd >= 0) return fd;
   *err = errno;
   if (*err != ENOENT || std::strchr(name, '/') != nullptr) return -1;
@@ -75,7 +83,7 @@ int sys_open(char *name, int *err) {
   if (matches > 1) *err = sys_ambiguous;
   if (matches != 1) return -1;
   find_ignoring_case(name, true);
-  fd = io_open(name, open_flags);
+  fd = open_input(name);
   if (fd < 0) *err = errno;
   return fd;
 }

@@ -1,1 +1,119 @@
+// Fault injection: the tool built over a system layer that fails on command
+// (itemkeys_faulty, see fault.cc) is run once for every open, read, write
+// and close that a clean run makes, with every fault that the call can
+// meet.  Faults that the layer must ride out (EINTR, short reads and
+// writes) must leave the listing whole; any other must end the run with
+// status 1 (255 when closing TEST.TXT fails), exactly one message that
+// names the file or says "write error", and a standard output that is a
+// prefix of the listing.
+//
+// The fixture is made so that TEST.TXT spans two blocks and the listing
+// several output buffers, so that faults also strike in the middle.
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "sys.h"
+#include "tables.h"
+#include "test_util.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs itemkeys_faulty in DIR with the fault plan SPEC ("" for none).
+outcome run_faulty(const fs::path &dir, const std::string &spec, const fs::path &counts = {}) {
+  std::string env = "ITEMKEYS_FAULT='" + spec + "'";
+  if (!counts.empty()) env += " ITEMKEYS_FAULT_COUNTS='" + counts.string() + "'";
+  fs::path out = dir / ".." / "stdout", err = dir / ".." / "stderr";
+  std::string command = "cd '" + dir.string() + "' && " + env + " '" ITEMKEYS_FAULTY "' </dev/null >'" +
+                        out.string() + "' 2>'" + err.string() + "'";
+  int status = std::system(command.c_str());
+  status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return {status, read_file(out), read_file(err)};
+}
+
+// Fourteen key files keying every item, and 399 items of about 700
+// characters: TEST.TXT spans two input blocks, the listing several output
+// buffers.
+void write_fixture(const fs::path &dir) {
+  for (int s = 1; s < scale_count; ++s) {
+    std::string keys = "Scale " + std::string(scale_names[s]) + "\r\n";
+    for (int k = 1; k <= 399; ++k) keys += std::to_string(k) + ". " + "TF"[(k + s) % 2] + "\r\n";
+    write_file(dir / ("KEY." + std::string(scale_names[s])), keys);
+  }
+  std::string test = "Title\r\n";
+  for (int k = 1; k <= 399; ++k) {
+    std::string item = std::to_string(k) + ".";
+    while (item.size() < 700) item += " word";
+    test += item + "\r\n";
+  }
+  write_file(dir / "TEST.TXT", test);
+}
+
+TEST(Faults, EveryCallOfARun) {
+  scratch_dir scratch;
+  fs::path dir = scratch.path / "run";
+  fs::create_directory(dir);
+  write_fixture(dir);
+  ASSERT_GT(fs::file_size(dir / "TEST.TXT"), sys_block_size);
+
+  outcome clean = run_faulty(dir, "", scratch.path / "counts");
+  ASSERT_EQ(clean.status, 0);
+  ASSERT_EQ(clean.err, "");
+  ASSERT_GT(clean.out.size(), 3 * sys_out_size);
+  std::map<std::string, long> counts;
+  std::istringstream in(read_file(scratch.path / "counts"));
+  for (std::string call; in >> call;) in >> counts[call];
+
+  const std::map<std::string, std::vector<std::string>> effects = {
+      {"open", {"eacces", "eintr"}},
+      {"read", {"eio", "eintr", "short"}},
+      {"write", {"enospc", "epipe", "eintr", "short"}},
+      {"close", {"eio"}},
+  };
+  const std::regex one_message("itemkeys: (KEY\\.[A-Za-z]+|TEST\\.TXT|write error): [^\n]+\n");
+  int points = 0;
+  for (const auto &[call, kinds] : effects) {
+    ASSERT_GT(counts[call], 0) << call;
+    for (long n = 1; n <= counts[call]; ++n) {
+      for (const std::string &effect : kinds) {
+        std::string spec = call + " " + std::to_string(n) + " " + effect;
+        SCOPED_TRACE(spec);
+        outcome r = run_faulty(dir, spec);
+        ++points;
+        bool recoverable = effect == "short" || effect == "eintr";
+        if (recoverable) {
+          EXPECT_EQ(r.status, 0);
+          EXPECT_EQ(r.err, "");
+          EXPECT_TRUE(r.out == clean.out);
+          continue;
+        }
+        bool closing_items = call == "close" && n == counts["close"] - 1;
+        EXPECT_EQ(r.status, closing_items ? 255 : 1);
+        EXPECT_TRUE(std::regex_match(r.err, one_message)) << r.err;
+        if (closing_items) {
+          EXPECT_EQ(r.err, "itemkeys: TEST.TXT: Input/output error\n");
+        }
+        EXPECT_EQ(r.out, clean.out.substr(0, r.out.size()));
+        EXPECT_LE(r.out.size(), clean.out.size());
+      }
+    }
+  }
+  std::printf("fault points run: %d (open %ld, read %ld, write %ld, close %ld calls)\n", points,
+              counts["open"], counts["read"], counts["write"], counts["close"]);
+}
+
+}  // namespace

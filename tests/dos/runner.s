@@ -2,14 +2,14 @@
 # first word of its command tail, with no arguments, its standard error
 # sent to a new file ERR.TXT and its standard output and input those of
 # the runner, then writes its exit status to a new file RC.TXT: the
-# decimal exit code and CR LF, or for a run that did not end through
-# int 21h AH=4Ch "type T code N" (T: 1 Ctrl-C, 2 critical error, 3 TSR),
-# or "exec error N" when DOS could not start it.  Exits with 0 when
-# RC.TXT was written, else 1 (RC.TXT then missing or incomplete).
+# decimal exit code and CR LF; "type T code N" for a run that did not end
+# normally (T: 1 Ctrl-C, 2 critical error, 3 stayed resident); or
+# "exec error N" when DOS could not start it.  Exits with 0 when RC.TXT
+# was written, else 1 (RC.TXT then missing or incomplete).
 #
 # Built with: as --32 runner.s -o runner.o
 #             ld -m elf_i386 -Ttext=0x100 -e start --oformat=binary runner.o -o RUNNER.COM
-# Needs a 386 (16-bit code, 186 shifts); a path of at most 126 bytes.
+# Needs a 386, as the tool does.
 
         .code16
         .text
