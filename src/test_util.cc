@@ -54,3 +54,21 @@ std::string read_file(const fs::path &path) {
   if (!in) throw std::runtime_error("cannot read " + path.string());
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+void write_large_inputs(const fs::path &dir) {
+  const char *const scales[] = {"F", "K", "Hs", "D", "Hy", "Pd", "MfM", "MfF", "Pa", "Pt", "Sc", "Ma", "Si", "L"};
+  int s = 0;
+  for (const char *scale : scales) {
+    std::string keys = "Scale " + std::string(scale) + "\r\n";
+    for (int k = 1; k <= 399; ++k) keys += std::to_string(k) + ". " + "TF"[(k + s) % 2] + "\r\n";
+    write_file(dir / ("KEY." + std::string(scale)), keys);
+    ++s;
+  }
+  std::string test = "Title\r\n";
+  for (int k = 1; k <= 399; ++k) {
+    std::string item = std::to_string(k) + ".";
+    while (item.size() < 700) item += " word";
+    test += item + "\r\n";
+  }
+  write_file(dir / "TEST.TXT", test);
+}

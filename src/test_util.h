@@ -33,6 +33,11 @@ std::string tool_runner();
 bool windows_build();
 
 void write_file(const std::filesystem::path &path, const std::string &bytes);
+
+// Writes into DIR fourteen key files that key every item, and a TEST.TXT of
+// 399 items of about 700 characters: TEST.TXT spans two input blocks and
+// the listing, about 330 KB, several output buffers and pipe buffers.
+void write_large_inputs(const std::filesystem::path &dir);
 std::string read_file(const std::filesystem::path &path);
 
 #endif  // ITEMKEYS_TEST_UTIL_H_

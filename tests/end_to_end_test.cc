@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <csignal>
 #include <functional>
 #include <string>
 
@@ -34,11 +35,13 @@ struct result {
 // A scratch directory holding a copy of a fixture, in which the tool runs.
 class fixture {
  public:
-  // Copies fixture NAME, passing each file's name and bytes through EDIT.
+  // Copies fixture NAME, passing each file's name and bytes through EDIT;
+  // "large" is the one write_large_inputs makes.
   explicit fixture(const std::string &name,
                    const std::function<void(std::string &, std::string &)> &edit = nullptr) {
     fs::create_directory(work());
-    for (const auto &entry : fs::directory_iterator(source_dir / name)) {
+    if (name == "large") write_large_inputs(work());
+    for (const auto &entry : fs::directory_iterator(name == "large" ? work() : source_dir / name)) {
       std::string file = entry.path().filename().string();
       std::string bytes = read_file(entry.path());
       if (edit) edit(file, bytes);
@@ -49,7 +52,8 @@ class fixture {
   fs::path work() const { return dir_.path / "run"; }
 
   // Runs the tool with its standard output sent to STDOUT_TO (a shell
-  // redirection), or to a file that is read back.
+  // redirection), or to a file that is read back.  The shell runs BEFORE
+  // first.
   result run(const std::string &stdout_to = "", const std::string &args = "") const {
     fs::path out = dir_.path / "stdout", err = dir_.path / "stderr";
     write_file(out, "");
@@ -57,7 +61,24 @@ class fixture {
                           tool_path() + "' " + args +
                           " </dev/null 2>'" + err.string() + "' " +
                           (stdout_to.empty() ? ">'" + out.string() + "'" : stdout_to);
-    int status = std::system(command.c_str());
+    return finish(std::system(command.c_str()), out, err);
+  }
+
+  // Runs the tool, after the shell commands BEFORE, into a pipe to READER;
+  // the status is the tool's own, as a shell reports it.
+  result run_piped(const std::string &before, const std::string &reader) const {
+    fs::path out = dir_.path / "stdout", err = dir_.path / "stderr", status = dir_.path / "status";
+    write_file(out, "");
+    std::string command = "cd '" + work().string() + "' && { " + before + " " + tool_runner() + " '" +
+                          tool_path() + "' </dev/null 2>'" + err.string() + "'; echo $? >'" +
+                          status.string() + "'; } | " + reader;
+    finish(std::system(command.c_str()), out, err);
+    return {std::stoi(read_file(status)), read_file(out), read_file(err)};
+  }
+
+ private:
+  // The result of a run that ended with STATUS, as system() gives it.
+  static result finish(int status, const fs::path &out, const fs::path &err) {
 #ifndef _WIN32
     status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 #endif
@@ -67,7 +88,6 @@ class fixture {
     return {status, read_file(out), error_text};
   }
 
- private:
   scratch_dir dir_;
 };
 
@@ -108,6 +128,18 @@ TEST(Listing, LineFeedInputsListAlike) {
   EXPECT_EQ(fixture("tests/data/basic", drop_cr).run().out, expected("tests/data/basic.out"));
   EXPECT_EQ(fixture("examples/sample", drop_cr).run().out,
             expected("examples/sample-listing.txt"));
+}
+
+// A byte order mark, as Windows editors write one, before the first line.
+void add_byte_order_mark(std::string &name, std::string &bytes) {
+  if (name == "TEST.TXT" || name == "KEY.F") bytes = "\xef\xbb\xbf" + bytes;
+}
+
+TEST(Listing, ByteOrderMarksAreNoText) {
+  result r = fixture("tests/data/basic", add_byte_order_mark).run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, expected("tests/data/basic.out"));
 }
 
 TEST(Listing, FileNamesInEitherCase) {
@@ -166,10 +198,19 @@ TEST(Failure, StatusAndMessage) {
          write_file(d / "key.hs", "");
        },
        "", "", "itemkeys: KEY.Hs: several files match ignoring case\n", "", nullptr},
+      {"file found by its case is unreadable",
+       [](const fs::path &d) {
+         fs::remove(d / "KEY.Pt");
+         fs::create_directory(d / "key.pt");
+       },
+       "", "", "itemkeys: key.pt: Is a directory\n", "", "itemkeys: KEY.Pt: Permission denied\n"},
       {"full disk", nullptr, ">/dev/full", "", "itemkeys: write error: No space left on device\n",
        "", "itemkeys: write error: No space left on device\n"},
       {"closed output", nullptr, ">&-", "", "itemkeys: write error: Bad file descriptor\n", "",
        "itemkeys: write error: Bad file descriptor\n"},
+      {"closed output, and an earlier failure", [](const fs::path &d) { fs::remove(d / "KEY.Pd"); },
+       ">&-", "", "itemkeys: KEY.Pd: No such file or directory\n", "",
+       "itemkeys: KEY.Pd: No such file or directory\n"},
   };
   for (const failure_case &c : cases) {
     if (windows_build() && c.windows_message == nullptr) continue;
@@ -182,11 +223,26 @@ TEST(Failure, StatusAndMessage) {
   }
 }
 
-// Windows has no SIGPIPE: there a closed pipe is a write error like any other.
-TEST(Failure, ClosedPipeIsQuiet) {
+// A listing larger than the output buffer to a full disk: the failure of a
+// later write is seen too, and said once.
+TEST(Failure, FullDiskAfterTheFirstBuffer) {
+  result r = fixture("large").run(">/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "itemkeys: write error: No space left on device\n");
+}
+
+// A pipe that closes long before the listing ends: the tool dies of
+// SIGPIPE, as filters do, or, with SIGPIPE ignored, reports a write error.
+// Windows has no SIGPIPE.
+TEST(Failure, ClosedPipe) {
   if (windows_build()) GTEST_SKIP();
-  result r = fixture("examples/sample").run("| true");
-  EXPECT_EQ(r.err, "");
+  fixture f("large");
+  result killed = f.run_piped("", "head -c 10 >/dev/null");
+  EXPECT_EQ(killed.status, 128 + SIGPIPE);
+  EXPECT_EQ(killed.err, "");
+  result ignored = f.run_piped("trap '' PIPE;", "head -c 10 >/dev/null");
+  EXPECT_EQ(ignored.status, 1);
+  EXPECT_EQ(ignored.err, "itemkeys: write error: Broken pipe\n");
 }
 
 }  // namespace

@@ -20,7 +20,6 @@
 #include <sys/wait.h>
 
 #include "sys.h"
-#include "tables.h"
 #include "test_util.h"
 
 namespace fs = std::filesystem;
@@ -45,29 +44,11 @@ outcome run_faulty(const fs::path &dir, const std::string &spec, const fs::path 
   return {status, read_file(out), read_file(err)};
 }
 
-// Fourteen key files keying every item, and 399 items of about 700
-// characters: TEST.TXT spans two input blocks, the listing several output
-// buffers.
-void write_fixture(const fs::path &dir) {
-  for (int s = 1; s < scale_count; ++s) {
-    std::string keys = "Scale " + std::string(scale_names[s]) + "\r\n";
-    for (int k = 1; k <= 399; ++k) keys += std::to_string(k) + ". " + "TF"[(k + s) % 2] + "\r\n";
-    write_file(dir / ("KEY." + std::string(scale_names[s])), keys);
-  }
-  std::string test = "Title\r\n";
-  for (int k = 1; k <= 399; ++k) {
-    std::string item = std::to_string(k) + ".";
-    while (item.size() < 700) item += " word";
-    test += item + "\r\n";
-  }
-  write_file(dir / "TEST.TXT", test);
-}
-
 TEST(Faults, EveryCallOfARun) {
   scratch_dir scratch;
   fs::path dir = scratch.path / "run";
   fs::create_directory(dir);
-  write_fixture(dir);
+  write_large_inputs(dir);
   ASSERT_GT(fs::file_size(dir / "TEST.TXT"), sys_block_size);
 
   outcome clean = run_faulty(dir, "", scratch.path / "counts");
