@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "sys.h"
+#include "sys_retry.h"
 
 #ifdef ITEMKEYS_FAULTS
 #include "sys_fault.h"
@@ -89,32 +90,11 @@ int sys_open(char *name, int *err) {
 }
 
 std::ptrdiff_t sys_read(int h, char *buf, std::size_t n, int *err) {
-  std::size_t got = 0;
-  while (got < n) {
-    ssize_t r = io_read(h, buf + got, n - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      *err = errno;
-      return -1;
-    }
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  return static_cast<std::ptrdiff_t>(got);
+  return read_fully([h](char *b, std::size_t m) { return io_read(h, b, m); }, buf, n, err);
 }
 
 bool sys_write(int h, const char *buf, std::size_t n, int *err) {
-  while (n > 0) {
-    ssize_t r = io_write(h, buf, n);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      *err = r < 0 ? errno : ENOSPC;
-      return false;
-    }
-    buf += r;
-    n -= static_cast<std::size_t>(r);
-  }
-  return true;
+  return write_fully([h](const char *b, std::size_t m) { return io_write(h, b, m); }, buf, n, err);
 }
 
 bool sys_close(int h, int *err) {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "sys.h"
+#include "sys_retry.h"
 
 namespace {
 
@@ -32,34 +33,14 @@ int sys_open(char *name, int *err) {
 }
 
 std::ptrdiff_t sys_read(int h, char *buf, std::size_t n, int *err) {
-  std::size_t got = 0;
-  while (got < n) {
-    std::size_t want = n - got < chunk ? n - got : chunk;
-    int r = _read(h, buf + got, static_cast<unsigned>(want));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      *err = errno;
-      return -1;
-    }
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  return static_cast<std::ptrdiff_t>(got);
+  return read_fully([h](char *b, std::size_t m) { return _read(h, b, static_cast<unsigned>(m < chunk ? m : chunk)); },
+                    buf, n, err);
 }
 
 bool sys_write(int h, const char *buf, std::size_t n, int *err) {
-  while (n > 0) {
-    std::size_t want = n < chunk ? n : chunk;
-    int r = _write(h, buf, static_cast<unsigned>(want));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      *err = r < 0 ? errno : ENOSPC;
-      return false;
-    }
-    buf += r;
-    n -= static_cast<std::size_t>(r);
-  }
-  return true;
+  return write_fully(
+      [h](const char *b, std::size_t m) { return _write(h, b, static_cast<unsigned>(m < chunk ? m : chunk)); }, buf,
+      n, err);
 }
 
 bool sys_close(int h, int *err) {

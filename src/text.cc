@@ -22,6 +22,7 @@ constexpr char ctrl_z = 26;
 const char byte_order_mark[] = "\xef\xbb\xbf";
 
 int fill();
+int more_of_line();
 
 // The current input file: its handle (-1: none) and its name, for messages.
 int handle = -1;
@@ -61,6 +62,20 @@ int fill() {
   return n > 0 ? text_piece : text_end;
 }
 
+// Readies unread text of the current line, finding the next LF.  Returns
+// text_piece when there is some; otherwise text_line_end when the text
+// ended after a line without a LF, text_end, or text_error.
+int more_of_line() {
+  int got = fill();
+  if (got == text_piece && next_lf < pos)
+    next_lf = static_cast<char *>(std::memchr(pos, '\n', static_cast<std::size_t>(end - pos) + 1));
+  if (got == text_end && in_line) {
+    in_line = false;
+    return text_line_end;
+  }
+  return got;
+}
+
 }  // namespace
 
 bool text_open(char *name) {
@@ -85,14 +100,8 @@ bool text_open(char *name) {
 
 int text_read(const char **bytes, std::size_t *len) {
   for (;;) {
-    int got = fill();
-    if (got == text_error) return text_error;
-    if (got == text_end) {
-      if (!in_line) return text_end;
-      in_line = false;
-      return text_line_end;
-    }
-    if (next_lf < pos) next_lf = static_cast<char *>(std::memchr(pos, '\n', static_cast<std::size_t>(end - pos) + 1));
+    int got = more_of_line();
+    if (got != text_piece) return got;
     if (pos == next_lf) {
       ++pos;
       in_line = false;
@@ -114,14 +123,8 @@ int text_read(const char **bytes, std::size_t *len) {
 
 int text_skip_line() {
   for (;;) {
-    int got = fill();
-    if (got == text_error) return text_error;
-    if (got == text_end) {
-      if (!in_line) return text_end;
-      in_line = false;
-      return text_line_end;
-    }
-    if (next_lf < pos) next_lf = static_cast<char *>(std::memchr(pos, '\n', static_cast<std::size_t>(end - pos) + 1));
+    int got = more_of_line();
+    if (got != text_piece) return got;
     if (next_lf < end) {
       pos = next_lf + 1;
       in_line = false;
