@@ -29,17 +29,18 @@ char *blanks;
 std::size_t blanks_length;
 std::size_t blanks_size;
 
-// Appends the N bytes at S to the held whitespace.  Returns false when
-// memory ran out.
+// Appends the N bytes at S to the held whitespace, doubling its block as it
+// fills, or growing it just enough when memory is short.  Returns false
+// when memory ran out.
 bool hold_blanks(const char *s, std::size_t n) {
   if (n == 0) return true;
   if (n > blanks_size - blanks_length) {
-    std::size_t size = blanks_size > 0 ? blanks_size : 256;
-    while (size - blanks_length < n) {
-      if (size > static_cast<std::size_t>(-1) / 2) return false;
-      size *= 2;
-    }
-    void *grown = sys_grow(blanks, size);
+    std::size_t need = blanks_length + n;
+    if (need < n) return false;
+    std::size_t size = blanks_size > 128 ? blanks_size : 128;
+    while (size < need && size <= static_cast<std::size_t>(-1) / 2) size *= 2;
+    void *grown = size >= need ? sys_grow(blanks, size) : nullptr;
+    if (grown == nullptr) grown = sys_grow(blanks, size = need);
     if (grown == nullptr) return false;
     blanks = static_cast<char *>(grown);
     blanks_size = size;

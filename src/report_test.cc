@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "out.h"
+#include "tables.h"
+#include "test_util.h"
 
 namespace {
 
@@ -83,6 +86,24 @@ TEST(PrintWrapped, KeepsEveryByteInAnyPieces) {
     for (int i = 0; i < 5; ++i) cuts.push_back(1 + random() % (round % 3 == 0 ? 3 : 200));
     EXPECT_EQ(wrapped_bytes(text, cuts), wrapped_bytes(text)) << round;
   }
+}
+
+// Whitespace is held until the line shows its fate: written inside an
+// item, however long the run, dropped at its end.
+TEST(WriteReport, WhitespaceInsideAndAtTheEnd) {
+  scratch_dir dir;
+  in_dir here(dir.path);
+  for (int s = 1; s < scale_count; ++s) write_file("KEY." + std::string(scale_names[s]), "");
+  std::string inside = "1. a" + std::string(300000, ' ') + "\t\v\f b";
+  std::string trailing;
+  for (int i = 0; i < 100000; ++i) trailing += "\t \v\f";
+  write_file("TEST.TXT", inside + trailing + "\r\n2. c \r\n");
+  std::string want = "#MMPI FORM R and answer keys.\r\n\r\n" + wrapped_bytes(inside) + "\r\n2. c\r\n";
+  std::memset(answer_table, ' ', sizeof answer_table);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(write_report(), 0);
+  EXPECT_EQ(out_finish(), 0);
+  EXPECT_TRUE(testing::internal::GetCapturedStdout() == want);
 }
 
 }  // namespace

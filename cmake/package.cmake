@@ -1,0 +1,184 @@
+# Install rules and CPack set-up; one `cpack` in a build directory makes
+# its package:
+#   Linux    itemkeys_VERSION-1_ARCH.deb: bin/itemkeys, the manual page
+#            (gzip -n), doc/itemkeys/copyright (Debian's format, from
+#            LICENSE) and changelog.gz (from doc/changelog)
+#   Windows  itemkeys-VERSION-win64.zip: itemkeys.exe, README.TXT, LICENSE.TXT
+#   MS-DOS   itemkeys-VERSION-dos.zip: ITEMKEYS.COM, README.TXT, LICENSE.TXT
+# README.TXT is the configured manual page rendered as plain text by groff,
+# after a few lines for that system (doc/readme-*.in); the .TXT files have
+# CR LF line ends.  All are made at build time by this file run as a
+# script (cmake -P, at the end).  CMakeLists.txt includes it for Linux and
+# Windows, cmake/dos-build.cmake for MS-DOS.
+
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+
+set(itemkeys_package_script ${CMAKE_CURRENT_LIST_FILE})
+set(itemkeys_doc ${PROJECT_SOURCE_DIR}/doc)
+set(ITEMKEYS_MAINTAINER "The itemkeys authors <itemkeys@example.org>" CACHE STRING
+  "Maintainer of the Debian package, NAME <ADDRESS>")
+
+# Makes OUT with the script's ACTION from the files DEPENDS; the rest are
+# -D settings for the script.
+function(itemkeys_package_file out action)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "DEPENDS;SET")
+  set(defs "")
+  foreach(d IN LISTS arg_SET)
+    list(APPEND defs "-D${d}")
+  endforeach()
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DITEMKEYS_ACTION=${action} -DITEMKEYS_OUT=${out} ${defs}
+      -P ${itemkeys_package_script}
+    DEPENDS ${arg_DEPENDS} ${itemkeys_package_script}
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY itemkeys_package_files ${out})
+endfunction()
+
+set(CPACK_PACKAGE_NAME itemkeys)
+set(CPACK_PACKAGE_VENDOR "The itemkeys authors")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "list questionnaire items with the scales that score them")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+if(ITEMKEYS_DOS OR WIN32)
+  # The zips: the program and two DOS text files, at the top.
+  if(ITEMKEYS_DOS)
+    set(itemkeys_system dos)
+    set(itemkeys_program ${CMAKE_BINARY_DIR}/ITEMKEYS.COM)
+    install(FILES ${itemkeys_program} DESTINATION .)
+  else()
+    set(itemkeys_system windows)
+    install(TARGETS itemkeys RUNTIME DESTINATION .)
+  endif()
+  find_program(ITEMKEYS_GROFF groff)
+  if(NOT ITEMKEYS_GROFF)
+    message(FATAL_ERROR "README.TXT is rendered from the manual page with groff: install it "
+      "(Debian and Ubuntu: apt-get install groff-base)")
+  endif()
+  configure_file(${itemkeys_doc}/readme-${itemkeys_system}.in readme-head.txt @ONLY)
+  itemkeys_package_file(${CMAKE_BINARY_DIR}/README.TXT text
+    DEPENDS ${CMAKE_BINARY_DIR}/readme-head.txt ${CMAKE_BINARY_DIR}/itemkeys.1
+    SET ITEMKEYS_HEAD=${CMAKE_BINARY_DIR}/readme-head.txt ITEMKEYS_MAN=${CMAKE_BINARY_DIR}/itemkeys.1
+      ITEMKEYS_GROFF=${ITEMKEYS_GROFF})
+  itemkeys_package_file(${CMAKE_BINARY_DIR}/LICENSE.TXT text
+    DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE SET ITEMKEYS_IN=${PROJECT_SOURCE_DIR}/LICENSE)
+  install(FILES ${CMAKE_BINARY_DIR}/README.TXT ${CMAKE_BINARY_DIR}/LICENSE.TXT DESTINATION .)
+
+  set(CPACK_GENERATOR ZIP)
+  if(ITEMKEYS_DOS)
+    set(CPACK_PACKAGE_FILE_NAME itemkeys-${PROJECT_VERSION}-dos)
+  else()
+    set(CPACK_PACKAGE_FILE_NAME itemkeys-${PROJECT_VERSION}-win64)
+  endif()
+  # Unpacked where the user chooses, as DOS and Windows tools come.
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+else()
+  include(GNUInstallDirs)
+  find_program(ITEMKEYS_GZIP gzip REQUIRED)
+  install(TARGETS itemkeys RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  itemkeys_package_file(${CMAKE_BINARY_DIR}/itemkeys.1.gz gzip
+    DEPENDS ${CMAKE_BINARY_DIR}/itemkeys.1
+    SET ITEMKEYS_IN=${CMAKE_BINARY_DIR}/itemkeys.1 ITEMKEYS_GZIP=${ITEMKEYS_GZIP})
+  install(FILES ${CMAKE_BINARY_DIR}/itemkeys.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/doc)
+  itemkeys_package_file(${CMAKE_BINARY_DIR}/doc/copyright copyright
+    DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE SET ITEMKEYS_IN=${PROJECT_SOURCE_DIR}/LICENSE)
+  itemkeys_package_file(${CMAKE_BINARY_DIR}/doc/changelog.gz gzip
+    DEPENDS ${itemkeys_doc}/changelog
+    SET ITEMKEYS_IN=${itemkeys_doc}/changelog ITEMKEYS_GZIP=${ITEMKEYS_GZIP})
+  install(FILES ${CMAKE_BINARY_DIR}/doc/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  file(STRINGS ${itemkeys_doc}/changelog itemkeys_changelog_top LIMIT_COUNT 1)
+  if(NOT itemkeys_changelog_top MATCHES "^itemkeys ${PROJECT_VERSION} ")
+    message(WARNING "doc/changelog has no entry for ${PROJECT_VERSION} at its top")
+  endif()
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ITEMKEYS_MAINTAINER}")
+  set(CPACK_DEBIAN_PACKAGE_SECTION science)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
+itemkeys merges the scale answer keys of a personality questionnaire with
+the questionnaire's item text and prints an annotated listing: every item,
+wrapped to 79 columns, followed by the scales that score it and the answer
+that counts.  It reads the fourteen answer-key files and TEST.TXT from the
+current directory as DOS text, as kept on old MS-DOS disks, and writes DOS
+text to standard output.")
+endif()
+
+get_property(itemkeys_files GLOBAL PROPERTY itemkeys_package_files)
+add_custom_target(itemkeys_package_files ALL DEPENDS ${itemkeys_files})
+include(CPack)
+
+else()
+
+# Script mode: ITEMKEYS_ACTION makes ITEMKEYS_OUT.
+#   text       ITEMKEYS_HEAD (if set), then ITEMKEYS_IN or ITEMKEYS_MAN
+#              rendered by ITEMKEYS_GROFF as plain ASCII, with CR LF ends
+#   gzip       ITEMKEYS_IN compressed by ITEMKEYS_GZIP, without name or time
+#   copyright  Debian's machine-readable copyright file from the LICENSE
+#              ITEMKEYS_IN
+if(ITEMKEYS_ACTION STREQUAL "text")
+  set(text "")
+  if(DEFINED ITEMKEYS_HEAD)
+    file(READ ${ITEMKEYS_HEAD} text)
+  endif()
+  if(DEFINED ITEMKEYS_MAN)
+    # -P-cbou: no escape sequences, no overstriking; -rcR=1: one page.
+    execute_process(COMMAND ${ITEMKEYS_GROFF} -man -Tascii -P-cbou -rcR=1 -ww ${ITEMKEYS_MAN}
+      OUTPUT_VARIABLE body ERROR_VARIABLE errors RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT errors STREQUAL "")
+      message(FATAL_ERROR "groff ${ITEMKEYS_MAN}: ${status}\n${errors}")
+    endif()
+    # Blank runs of the page layout become one empty line.
+    string(REGEX REPLACE "\n\n\n+" "\n\n" body "${body}")
+    string(REGEX REPLACE "\n+$" "\n" body "${body}")
+  else()
+    file(READ ${ITEMKEYS_IN} body)
+  endif()
+  string(APPEND text "${body}")
+  string(REPLACE "\r" "" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${ITEMKEYS_OUT} "${text}")
+elseif(ITEMKEYS_ACTION STREQUAL "gzip")
+  execute_process(COMMAND ${ITEMKEYS_GZIP} -9 -n -c ${ITEMKEYS_IN}
+    OUTPUT_FILE ${ITEMKEYS_OUT} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "gzip ${ITEMKEYS_IN}: ${status}")
+  endif()
+elseif(ITEMKEYS_ACTION STREQUAL "copyright")
+  file(READ ${ITEMKEYS_IN} license)
+  if(NOT license MATCHES "^Copyright \\(c\\) ([^\n]*)\n\n(.*[^\n])\n*$")
+    message(FATAL_ERROR "${ITEMKEYS_IN}: no copyright line at the top")
+  endif()
+  set(holder "${CMAKE_MATCH_1}")
+  # The license paragraph: each line indented by one space, an empty line
+  # as " .".
+  string(REPLACE "\n" "\n " terms " ${CMAKE_MATCH_2}")
+  string(REPLACE "\n \n" "\n .\n" terms "${terms}")
+  string(REPLACE "\n \n" "\n .\n" terms "${terms}")
+  file(WRITE ${ITEMKEYS_OUT}
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: itemkeys
+
+Files: *
+Copyright: ${holder}
+License: BSD-2-clause
+
+License: BSD-2-clause
+${terms}
+")
+else()
+  message(FATAL_ERROR "unknown ITEMKEYS_ACTION '${ITEMKEYS_ACTION}'")
+endif()
+
+endif()
