@@ -39,3 +39,6 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/ITEMKEYS.COM
   COMMENT "Making ITEMKEYS.COM"
   VERBATIM)
 add_custom_target(itemkeys_com ALL DEPENDS ${CMAKE_BINARY_DIR}/ITEMKEYS.COM)
+
+# ITEMKEYS.COM, README.TXT and LICENSE.TXT, and the zip of them.
+include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)

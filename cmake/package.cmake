@@ -90,8 +90,34 @@ else()
   itemkeys_package_file(${CMAKE_BINARY_DIR}/doc/changelog.gz gzip
     DEPENDS ${itemkeys_doc}/changelog
     SET ITEMKEYS_IN=${itemkeys_doc}/changelog ITEMKEYS_GZIP=${ITEMKEYS_GZIP})
+  # Debian's own changelog of the package, one entry for this version,
+  # dated as the manual page.
+  string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" itemkeys_ymd "${itemkeys_date}")
+  set(year ${CMAKE_MATCH_1})
+  math(EXPR month "${CMAKE_MATCH_2}")
+  math(EXPR day "${CMAKE_MATCH_3}")
+  set(y ${year})
+  if(month LESS 3)
+    math(EXPR y "${y} - 1")
+  endif()
+  math(EXPR m "${month} - 1")
+  list(GET "0;3;2;5;0;3;5;1;4;6;2;4" ${m} t)
+  math(EXPR wday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${t} + ${day}) % 7")
+  list(GET "Sun;Mon;Tue;Wed;Thu;Fri;Sat" ${wday} wday)
+  list(GET "Jan;Feb;Mar;Apr;May;Jun;Jul;Aug;Sep;Oct;Nov;Dec" ${m} mon)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/doc/changelog.Debian CONTENT
+"itemkeys (${PROJECT_VERSION}-1) unstable; urgency=medium
+
+  * The package of itemkeys ${PROJECT_VERSION}, made with CPack; the changes
+    are in changelog.gz.
+
+ -- ${ITEMKEYS_MAINTAINER}  ${wday}, ${day} ${mon} ${year} 00:00:00 +0000
+")
+  itemkeys_package_file(${CMAKE_BINARY_DIR}/doc/changelog.Debian.gz gzip
+    DEPENDS ${CMAKE_BINARY_DIR}/doc/changelog.Debian
+    SET ITEMKEYS_IN=${CMAKE_BINARY_DIR}/doc/changelog.Debian ITEMKEYS_GZIP=${ITEMKEYS_GZIP})
   install(FILES ${CMAKE_BINARY_DIR}/doc/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
-    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    ${CMAKE_BINARY_DIR}/doc/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   file(STRINGS ${itemkeys_doc}/changelog itemkeys_changelog_top LIMIT_COUNT 1)
   if(NOT itemkeys_changelog_top MATCHES "^itemkeys ${PROJECT_VERSION} ")
     message(WARNING "doc/changelog has no entry for ${PROJECT_VERSION} at its top")
@@ -105,9 +131,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+  # CPack puts the summary above it.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-itemkeys merges the scale answer keys of a personality questionnaire with
+"itemkeys merges the scale answer keys of a personality questionnaire with
 the questionnaire's item text and prints an annotated listing: every item,
 wrapped to 79 columns, followed by the scales that score it and the answer
 that counts.  It reads the fourteen answer-key files and TEST.TXT from the

@@ -1,8 +1,8 @@
 // Answer-key loading.
 //
-// Each key file is read to its end into a column of its own, which then
-// goes into the scale's column of answer_table, so that a scale writes
-// only its own column.  The file is read by scan_key_lines (keys_scan.cc);
+// Each key file is read to its end into the scale's own column of
+// answer_table, which no other file writes.  The file is read by
+// scan_key_lines (keys_scan.cc);
 // read_key_lines, the plain loop that reads a line and then parses it, is
 // the reference that it must agree with on every input.
 //
@@ -19,9 +19,6 @@
 namespace {
 
 constexpr unsigned item_limit = 1000;
-
-// The answers of the key file being read, by item number.
-char file_answers[item_rows];
 
 }  // namespace
 
@@ -43,20 +40,20 @@ bool parse_key_line(const char *line, std::size_t len, unsigned *item, char *ans
   return true;
 }
 
-int read_key_line(char *column) {
+int read_key_line(int scale) {
   char line[key_line_keep];
   std::size_t len;
   int got = read_line(line, sizeof line, &len);
   unsigned item;
   char answer;
   if (got == text_line_end && parse_key_line(line, len, &item, &answer) && item < item_rows)
-    column[item] = answer;
+    answer_table[item][scale] = answer;
   return got;
 }
 
-int read_key_lines(char *column) {
+int read_key_lines(int scale) {
   int got;
-  while ((got = read_key_line(column)) == text_line_end) {
+  while ((got = read_key_line(scale)) == text_line_end) {
   }
   return got;
 }
@@ -66,11 +63,9 @@ bool load_answer_keys() {
     char name[16] = "KEY.";
     std::strcat(name, scale_names[scale]);
     if (!text_open(name)) return false;
-    for (int item = 0; item < item_rows; ++item) file_answers[item] = answer_table[item][scale];
-    int got = scan_key_lines(file_answers);
+    int got = scan_key_lines(scale);
     bool closed = text_close();
     if (got == text_error || !closed) return false;
-    for (int item = 0; item < item_rows; ++item) answer_table[item][scale] = file_answers[item];
   }
   return true;
 }

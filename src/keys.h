@@ -25,16 +25,16 @@ bool load_answer_keys();
 bool parse_key_line(const char *line, std::size_t len, unsigned *item, char *answer);
 
 // Reads the next line of the open input file with read_line and, if it is
-// a key line whose item is below item_rows, sets that item's entry of
-// COLUMN to its answer.  Returns read_line's result.
-int read_key_line(char *column);
+// a key line whose item is below item_rows, sets that item's cell in column
+// SCALE of answer_table to its answer.  Returns read_line's result.
+int read_key_line(int scale);
 
-// Read the key lines of the open input file to its end into COLUMN, as
-// read_key_line does for each.  read_key_lines is the plain loop over
+// Read the key lines of the open input file to its end into column SCALE
+// of answer_table, as read_key_line does for each.  read_key_lines is the plain loop over
 // read_key_line; scan_key_lines scans blocks in place and keys exactly the
 // same, faster.  Both return text_end, or text_error after a failed read
 // (reported).
-int read_key_lines(char *column);
-int scan_key_lines(char *column);
+int read_key_lines(int scale);
+int scan_key_lines(int scale);
 
 #endif  // ITEMKEYS_KEYS_H_
