@@ -34,6 +34,31 @@ function(itemkeys_package_file out action)
   set_property(GLOBAL APPEND PROPERTY itemkeys_package_files ${out})
 endfunction()
 
+# Sets OUT to the YYYY-MM-DD DATE at midnight UTC as RFC 2822 has it
+# ("Wed, 23 Dec 2026 00:00:00 +0000").
+function(itemkeys_rfc2822_date out date)
+  if(NOT date MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+    message(FATAL_ERROR "not a YYYY-MM-DD date: '${date}'")
+  endif()
+  set(year ${CMAKE_MATCH_1})
+  math(EXPR month "${CMAKE_MATCH_2}")
+  math(EXPR day "${CMAKE_MATCH_3}")
+  # The weekday by Sakamoto's method, 0 for Sunday.
+  set(y ${year})
+  if(month LESS 3)
+    math(EXPR y "${y} - 1")
+  endif()
+  math(EXPR m "${month} - 1")
+  set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+  set(wdays Sun Mon Tue Wed Thu Fri Sat)
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(GET offsets ${m} t)
+  math(EXPR w "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${t} + ${day}) % 7")
+  list(GET wdays ${w} wday)
+  list(GET months ${m} mon)
+  set(${out} "${wday}, ${day} ${mon} ${year} 00:00:00 +0000" PARENT_SCOPE)
+endfunction()
+
 set(CPACK_PACKAGE_NAME itemkeys)
 set(CPACK_PACKAGE_VENDOR "The itemkeys authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -92,26 +117,14 @@ else()
     SET ITEMKEYS_IN=${itemkeys_doc}/changelog ITEMKEYS_GZIP=${ITEMKEYS_GZIP})
   # Debian's own changelog of the package, one entry for this version,
   # dated as the manual page.
-  string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" itemkeys_ymd "${itemkeys_date}")
-  set(year ${CMAKE_MATCH_1})
-  math(EXPR month "${CMAKE_MATCH_2}")
-  math(EXPR day "${CMAKE_MATCH_3}")
-  set(y ${year})
-  if(month LESS 3)
-    math(EXPR y "${y} - 1")
-  endif()
-  math(EXPR m "${month} - 1")
-  list(GET "0;3;2;5;0;3;5;1;4;6;2;4" ${m} t)
-  math(EXPR wday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${t} + ${day}) % 7")
-  list(GET "Sun;Mon;Tue;Wed;Thu;Fri;Sat" ${wday} wday)
-  list(GET "Jan;Feb;Mar;Apr;May;Jun;Jul;Aug;Sep;Oct;Nov;Dec" ${m} mon)
+  itemkeys_rfc2822_date(itemkeys_deb_date "${itemkeys_date}")
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/doc/changelog.Debian CONTENT
 "itemkeys (${PROJECT_VERSION}-1) unstable; urgency=medium
 
   * The package of itemkeys ${PROJECT_VERSION}, made with CPack; the changes
     are in changelog.gz.
 
- -- ${ITEMKEYS_MAINTAINER}  ${wday}, ${day} ${mon} ${year} 00:00:00 +0000
+ -- ${ITEMKEYS_MAINTAINER}  ${itemkeys_deb_date}
 ")
   itemkeys_package_file(${CMAKE_BINARY_DIR}/doc/changelog.Debian.gz gzip
     DEPENDS ${CMAKE_BINARY_DIR}/doc/changelog.Debian
