@@ -1,8 +1,10 @@
 # Install rules and CPack set-up; one `cpack` in a build directory makes
 # its package:
 #   Linux    itemkeys_VERSION-1_ARCH.deb: bin/itemkeys, the manual page
-#            (gzip -n), doc/itemkeys/copyright (Debian's format, from
-#            LICENSE) and changelog.gz (from doc/changelog)
+#            (gzip -n), and in doc/itemkeys copyright (Debian's format, from
+#            LICENSE), changelog.gz (doc/changelog) and changelog.Debian.gz
+#            (the package's own, one entry made here); cmake --install
+#            installs the same under its prefix
 #   Windows  itemkeys-VERSION-win64.zip: itemkeys.exe, README.TXT, LICENSE.TXT
 #   MS-DOS   itemkeys-VERSION-dos.zip: ITEMKEYS.COM, README.TXT, LICENSE.TXT
 # README.TXT is the configured manual page rendered as plain text by groff,
@@ -15,8 +17,6 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
 
 set(itemkeys_package_script ${CMAKE_CURRENT_LIST_FILE})
 set(itemkeys_doc ${PROJECT_SOURCE_DIR}/doc)
-set(ITEMKEYS_MAINTAINER "The itemkeys authors <itemkeys@example.org>" CACHE STRING
-  "Maintainer of the Debian package, NAME <ADDRESS>")
 
 # Makes OUT with the script's ACTION from the files DEPENDS; the rest are
 # -D settings for the script.
@@ -41,6 +41,7 @@ function(itemkeys_rfc2822_date out date)
     message(FATAL_ERROR "not a YYYY-MM-DD date: '${date}'")
   endif()
   set(year ${CMAKE_MATCH_1})
+  set(dd ${CMAKE_MATCH_3})
   math(EXPR month "${CMAKE_MATCH_2}")
   math(EXPR day "${CMAKE_MATCH_3}")
   # The weekday by Sakamoto's method, 0 for Sunday.
@@ -56,7 +57,7 @@ function(itemkeys_rfc2822_date out date)
   math(EXPR w "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${t} + ${day}) % 7")
   list(GET wdays ${w} wday)
   list(GET months ${m} mon)
-  set(${out} "${wday}, ${day} ${mon} ${year} 00:00:00 +0000" PARENT_SCOPE)
+  set(${out} "${wday}, ${dd} ${mon} ${year} 00:00:00 +0000" PARENT_SCOPE)
 endfunction()
 
 set(CPACK_PACKAGE_NAME itemkeys)
@@ -101,6 +102,8 @@ if(ITEMKEYS_DOS OR WIN32)
   # Unpacked where the user chooses, as DOS and Windows tools come.
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 else()
+  set(ITEMKEYS_MAINTAINER "The itemkeys authors <itemkeys@example.org>" CACHE STRING
+    "Maintainer of the Debian package, NAME <ADDRESS>")
   include(GNUInstallDirs)
   find_program(ITEMKEYS_GZIP gzip REQUIRED)
   install(TARGETS itemkeys RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -172,11 +175,17 @@ if(ITEMKEYS_ACTION STREQUAL "text")
     file(READ ${ITEMKEYS_HEAD} text)
   endif()
   if(DEFINED ITEMKEYS_MAN)
-    # -P-cbou: no escape sequences, no overstriking; -rcR=1: one page.
-    execute_process(COMMAND ${ITEMKEYS_GROFF} -man -Tascii -P-cbou -rcR=1 -ww ${ITEMKEYS_MAN}
+    # Ragged right and no hyphenation (.ad l, -rHY=0), one page (-rcR=1),
+    # no escape sequences and no overstriking (-P-cbou).
+    file(WRITE ${ITEMKEYS_OUT}.ad ".ad l\n")
+    execute_process(COMMAND ${ITEMKEYS_GROFF} -man -Tascii -P-cbou -rcR=1 -rHY=0 -ww
+        ${ITEMKEYS_OUT}.ad ${ITEMKEYS_MAN}
       OUTPUT_VARIABLE body ERROR_VARIABLE errors RESULT_VARIABLE status)
-    if(NOT status EQUAL 0 OR NOT errors STREQUAL "")
+    file(REMOVE ${ITEMKEYS_OUT}.ad)
+    if(NOT status EQUAL 0)
       message(FATAL_ERROR "groff ${ITEMKEYS_MAN}: ${status}\n${errors}")
+    elseif(NOT errors STREQUAL "")
+      message(WARNING "groff ${ITEMKEYS_MAN}:\n${errors}")
     endif()
     # Blank runs of the page layout become one empty line.
     string(REGEX REPLACE "\n\n\n+" "\n\n" body "${body}")
