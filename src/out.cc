@@ -13,6 +13,7 @@
 namespace {
 
 void flush();
+void put_bytes(const char *s, std::size_t n);
 
 char buffer[sys_out_size];
 std::size_t length;   // bytes in buffer
@@ -28,9 +29,9 @@ void flush() {
   length = 0;
 }
 
-}  // namespace
-
-void out_text(const char *s, std::size_t n) {
+// Writes the N bytes at S as they stand: what fits in the buffer, then a
+// write of the full buffer, and so on.
+void put_bytes(const char *s, std::size_t n) {
   while (n > sys_out_size - length) {
     std::size_t room = sys_out_size - length;
     std::memcpy(buffer + length, s, room);
@@ -43,7 +44,21 @@ void out_text(const char *s, std::size_t n) {
   length += n;
 }
 
-void out_newline() { out_text("\r\n", 2); }
+}  // namespace
+
+void out_newline() { put_bytes("\r\n", 2); }
+
+void out_line(const char *s, std::size_t n) {
+  if (n + 2 > sys_out_size - length) {
+    put_bytes(s, n);
+    out_newline();
+    return;
+  }
+  std::memcpy(buffer + length, s, n);
+  buffer[length + n] = '\r';
+  buffer[length + n + 1] = '\n';
+  length += n + 2;
+}
 
 int out_finish() {
   flush();

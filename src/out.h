@@ -4,12 +4,12 @@
 
 #include <cstddef>
 
-// Writes the N bytes at S as they stand.  After a failed write, further
-// output is dropped, so what reached the output stays a prefix of what
-// was meant; out_finish reports the failure.
-void out_text(const char *s, std::size_t n);
+// Writes the N bytes at S as they stand, then the DOS line end, CR LF.
+// After a failed write, further output is dropped, so what reached the
+// output stays a prefix of what was meant; out_finish reports the failure.
+void out_line(const char *s, std::size_t n);
 
-// Writes the DOS line end, CR LF.
+// Writes an empty line: the DOS line end alone.
 void out_newline();
 
 // Writes what is buffered.  Returns 0, or -1 after reporting

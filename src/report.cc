@@ -89,14 +89,17 @@ int write_item_text(const char *name, const char *bytes, std::size_t len) {
   }
 }
 
+// Writes "NAME\tANSWER" for every scale that keys ITEM.
 void write_scale_lines(int item) {
   for (int scale = 1; scale < scale_count; ++scale) {
     char answer = answer_table[item][scale];
     if (answer == ' ') continue;
-    out_text(scale_names[scale], std::strlen(scale_names[scale]));
-    char tail[2] = {'\t', answer};
-    out_text(tail, 2);
-    out_newline();
+    char line[8];
+    std::size_t n = std::strlen(scale_names[scale]);
+    std::memcpy(line, scale_names[scale], n);
+    line[n] = '\t';
+    line[n + 1] = answer;
+    out_line(line, n + 2);
   }
 }
 
@@ -105,8 +108,7 @@ void write_scale_lines(int item) {
 int write_report() {
   char name[] = "TEST.TXT";
   if (!text_open(name)) return 1;
-  out_text(title, sizeof title - 1);
-  out_newline();
+  out_line(title, sizeof title - 1);
   int status = 0;
   int item = 1;
   for (; item <= report_item_count; ++item) {

@@ -36,15 +36,13 @@ void print_wrapped(const char *text, std::size_t len) {
   while (len > 0) {
     if (window_length == wrap_width) {
       std::size_t n = cut_length(window);
-      out_text(window, n);
-      out_newline();
+      out_line(window, n);
       window_length = wrap_width - n;
       std::memmove(window, window + n, window_length);
     }
     while (window_length == 0 && len > wrap_width) {
       std::size_t n = cut_length(text);
-      out_text(text, n);
-      out_newline();
+      out_line(text, n);
       text += n;
       len -= n;
     }
@@ -58,7 +56,6 @@ void print_wrapped(const char *text, std::size_t len) {
 }
 
 void print_wrapped_end() {
-  out_text(window, window_length);
-  out_newline();
+  out_line(window, window_length);
   window_length = 0;
 }
