@@ -24,7 +24,7 @@ void append(char *buf, std::size_t *len, const char *s) {
 
 }  // namespace
 
-void report(const char *what, const char *reason) {
+void report_failure(const char *what, const char *reason) {
   char buf[message_size];
   std::size_t len = 0;
   append(buf, &len, "itemkeys: ");
@@ -36,4 +36,4 @@ void report(const char *what, const char *reason) {
   sys_write(sys_stderr, buf, len + sizeof sys_message_end - 1, &err);
 }
 
-void report_error(const char *what, int err) { report(what, sys_error_text(err)); }
+void report_error(const char *what, int err) { report_failure(what, sys_error_text(err)); }

@@ -3,9 +3,9 @@
 #define ITEMKEYS_ERROR_H_
 
 // Writes "itemkeys: WHAT: REASON" and a line end on standard error.
-void report(const char *what, const char *reason);
+void report_failure(const char *what, const char *reason);
 
-// report() with the system's text for the error ERR as the reason.
+// report_failure with the system's text for the error ERR as the reason.
 void report_error(const char *what, int err);
 
 #endif  // ITEMKEYS_ERROR_H_

@@ -2,12 +2,9 @@
 //
 // Each key file is read to its end into the scale's own column of
 // answer_table, which no other file writes.  The file is read by
-// scan_key_lines (keys_scan.cc);
-// read_key_lines, the plain loop that reads a line and then parses it, is
-// the reference that it must agree with on every input.
-//
-// Item numbers are accumulated with saturation, so a number of any length
-// costs nothing and cannot overflow.
+// scan_key_lines (keys_scan.cc); read_key_lines, the plain loop that reads
+// a line and then parses it, is the reference that the scan must agree
+// with on every input.
 
 #include "keys.h"
 
@@ -16,21 +13,12 @@
 #include "tables.h"
 #include "text.h"
 
-namespace {
-
-constexpr unsigned item_limit = 1000;
-
-}  // namespace
-
 bool parse_key_line(const char *line, std::size_t len, unsigned *item, char *answer) {
   const unsigned char *s = reinterpret_cast<const unsigned char *>(line);
   if (len == 0 || !is_digit(s[0])) return false;
   std::size_t i = 0;
   unsigned number = 0;
-  for (; i < len && is_digit(s[i]); ++i) {
-    number = number * 10 + static_cast<unsigned>(s[i] - '0');
-    if (number > item_limit) number = item_limit;
-  }
+  for (; i < len && is_digit(s[i]); ++i) number = add_item_digit(number, s[i]);
   if (i == len || s[i] != '.') return false;
   for (++i; i < len && is_space(s[i]); ++i) {
   }

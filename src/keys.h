@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "tables.h"
+
 // A key line is judged by its first key_line_keep characters, as many as a
 // DOS line buffer held; the rest of a longer line is skipped unread.
 constexpr std::size_t key_line_keep = 254;
@@ -15,11 +17,19 @@ constexpr std::size_t key_line_keep = 254;
 // read).
 bool load_answer_keys();
 
+// NUMBER, a decimal item number read so far, with DIGIT after it.  It
+// saturates at item_rows, which no item has, so that an item number of any
+// length costs nothing and cannot overflow.
+inline unsigned add_item_digit(unsigned number, unsigned char digit) {
+  number = number * 10 + static_cast<unsigned>(digit - '0');
+  return number > item_rows ? static_cast<unsigned>(item_rows) : number;
+}
+
 // Reads the LEN bytes at LINE as a key line "%d. %c": a digit first, a
 // decimal item number, "." directly after it, optional whitespace, then the
 // answer, the first non-whitespace byte after the dot; the rest is ignored.
-// On a match sets *ITEM (saturated at 1000, so any larger number reads as
-// 1000) and *ANSWER, and returns true.  Anything else, a number with no dot
+// On a match sets *ITEM (saturated at 1000 = item_rows, so any larger
+// number reads as 1000) and *ANSWER, and returns true.  Anything else, a number with no dot
 // or no answer after the dot included, returns false.  Reads nothing past
 // LINE + LEN.
 bool parse_key_line(const char *line, std::size_t len, unsigned *item, char *answer);

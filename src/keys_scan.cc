@@ -13,6 +13,7 @@
 // block or ends the text without a LF.  read_key_lines is the reference:
 // the tests and a fuzzer check that both key the same on every input.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -21,8 +22,6 @@
 #include "text.h"
 
 namespace {
-
-constexpr unsigned item_limit = 1000;
 
 // The commonest key line, "123. T" and CR LF, is tested as one 8-byte word:
 // where common_mask has 0xff the line must hold common_bytes' byte, and
@@ -82,10 +81,7 @@ std::size_t scan_block(int scale, const unsigned char *text, std::size_t len) {
     if (p >= end) break;
     const unsigned char *s = p;
     if (is_digit(*s)) {
-      for (item = 0; is_digit(*s); ++s) {
-        item = item * 10 + static_cast<unsigned>(*s - '0');
-        if (item > item_limit) item = item_limit;
-      }
+      for (item = 0; is_digit(*s); ++s) item = add_item_digit(item, *s);
       if (*s == '.') {
         for (++s; *s == ' ' || *s == '\t'; ++s) {
         }

@@ -75,7 +75,10 @@ class LoadAnswerKeys : public testing::Test {
 };
 
 TEST_F(LoadAnswerKeys, FillsEachScalesOwnColumn) {
-  key("F", "Scale F\r\n\r\n5. T\r\n 6. T\r\nx7. T\r\n5. F\r\n999. T\r\n1000. T\r\n70000. F\r\n0. T\r\n");
+  // Numbers past 2^32 and 2^64 would wrap to items 1 and 1 without the
+  // saturation.
+  key("F", "Scale F\r\n\r\n5. T\r\n 6. T\r\nx7. T\r\n5. F\r\n999. T\r\n1000. T\r\n70000. F\r\n0. T\r\n"
+           "4294967297. T\r\n18446744073709551617. F\r\n");
   key("L", "3. F\n12 T\n13.\n14.   \n4.T");  // last line without LF
   key("D", "1. T\r\n\x1a" "2. F\r\n");
   ASSERT_TRUE(load());
@@ -84,6 +87,7 @@ TEST_F(LoadAnswerKeys, FillsEachScalesOwnColumn) {
   EXPECT_EQ(answer_table[7][1], ' ');
   EXPECT_EQ(answer_table[999][1], 'T');
   EXPECT_EQ(answer_table[0][1], 'T');
+  EXPECT_EQ(answer_table[1][1], ' ');
   EXPECT_EQ(answer_table[3][14], 'F');
   EXPECT_EQ(answer_table[4][14], 'T');
   // A number with no dot or no answer keys nothing; it takes no answer

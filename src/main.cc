@@ -3,4 +3,9 @@
 
 #include "run.h"
 
-extern "C" int main() { return run_itemkeys(); }
+#ifdef ITEMKEYS_DOS
+// Built freestanding, main is an ordinary function to the compiler; the
+// start-up calls it by its C name.
+extern "C"
+#endif
+int main() { return run_itemkeys(); }

@@ -12,9 +12,6 @@
 
 namespace {
 
-void flush();
-void put_bytes(const char *s, std::size_t n);
-
 char buffer[sys_out_size];
 std::size_t length;   // bytes in buffer
 bool wrote;           // a write to standard output was tried

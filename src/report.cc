@@ -6,9 +6,10 @@
 // other line is skipped to its LF unseen.  An item's text goes to
 // print_wrapped as it arrives, except for a run of whitespace, which is
 // held until the line shows whether more text follows it (then it is
-// written) or the line ends (then it is dropped).  That run is the one
-// thing held whose size the input decides; it lives in one block from
-// sys_grow.
+// written) or the line ends (then it is dropped).  The run is held as runs
+// of one byte each, so that only whitespace that keeps changing between
+// spaces, tabs and the rest costs memory: that is the one thing held whose
+// size the input decides, in one block from sys_grow.
 
 #include "report.h"
 
@@ -24,30 +25,53 @@ namespace {
 
 const char title[] = "#MMPI FORM R and answer keys.";
 
-// The whitespace read since the item's last other byte, and its block.
-char *blanks;
-std::size_t blanks_length;
-std::size_t blanks_size;
+// A run of one whitespace byte repeated.
+struct blank_run {
+  char byte;
+  std::size_t count;
+};
 
-// Appends the N bytes at S to the held whitespace, doubling its block as it
-// fills, or growing it just enough when memory is short.  Returns false
-// when memory ran out.
-bool hold_blanks(const char *s, std::size_t n) {
-  if (n == 0) return true;
-  if (n > blanks_size - blanks_length) {
-    std::size_t need = blanks_length + n;
-    if (need < n) return false;
-    std::size_t size = blanks_size > 128 ? blanks_size : 128;
-    while (size < need && size <= static_cast<std::size_t>(-1) / 2) size *= 2;
-    void *grown = size >= need ? sys_grow(blanks, size) : nullptr;
-    if (grown == nullptr) grown = sys_grow(blanks, size = need);
+// The whitespace read since the item's last other byte, as runs of one
+// byte each, in a block from sys_grow: a run of spaces alone costs one
+// entry, however long it is.
+blank_run *blanks;
+std::size_t blanks_length;  // runs held
+std::size_t blanks_size;    // runs the block has room for
+
+// Adds the byte C to the held whitespace, doubling the block as it fills,
+// or growing it by one run when memory is short.  Returns false when memory
+// ran out.
+bool hold_blank(char c) {
+  if (blanks_length > 0 && blanks[blanks_length - 1].byte == c) {
+    ++blanks[blanks_length - 1].count;
+    return true;
+  }
+  if (blanks_length == blanks_size) {
+    const std::size_t most = static_cast<std::size_t>(-1) / sizeof *blanks;
+    if (blanks_size == most) return false;
+    std::size_t size = blanks_size < 16 ? 16 : blanks_size <= most / 2 ? blanks_size * 2 : most;
+    void *grown = sys_grow(blanks, size * sizeof *blanks);
+    if (grown == nullptr) grown = sys_grow(blanks, (size = blanks_size + 1) * sizeof *blanks);
     if (grown == nullptr) return false;
-    blanks = static_cast<char *>(grown);
+    blanks = static_cast<blank_run *>(grown);
     blanks_size = size;
   }
-  std::memcpy(blanks + blanks_length, s, n);
-  blanks_length += n;
+  blanks[blanks_length++] = {c, 1};
   return true;
+}
+
+// Writes the held whitespace as item text, and lets it go.
+void write_blanks() {
+  char same[64];
+  for (std::size_t i = 0; i < blanks_length; ++i) {
+    std::memset(same, blanks[i].byte, sizeof same);
+    for (std::size_t left = blanks[i].count; left > 0;) {
+      std::size_t n = left < sizeof same ? left : sizeof same;
+      print_wrapped(same, n);
+      left -= n;
+    }
+  }
+  blanks_length = 0;
 }
 
 // Finds the next item line.  Returns text_piece with its first piece in
@@ -73,13 +97,14 @@ int write_item_text(const char *name, const char *bytes, std::size_t len) {
     std::size_t text = len;
     while (text > 0 && is_space(static_cast<unsigned char>(bytes[text - 1]))) --text;
     if (text > 0) {
-      print_wrapped(blanks, blanks_length);
-      blanks_length = 0;
+      write_blanks();
       print_wrapped(bytes, text);
     }
-    if (!hold_blanks(bytes + text, len - text)) {
-      report(name, "line too long");
-      return 1;
+    for (std::size_t i = text; i < len; ++i) {
+      if (!hold_blank(bytes[i])) {
+        report_failure(name, "line too long");
+        return 1;
+      }
     }
     int got = text_read(&bytes, &len);
     if (got != text_piece) {

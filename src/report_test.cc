@@ -57,7 +57,9 @@ TEST(PrintWrapped, Cases) {
   EXPECT_EQ(wrapped(run(78) + "  " + run(5)), (lines{run(78) + " ", " " + run(5)}));
   EXPECT_EQ(wrapped(run(40) + "\t" + run(40)), (lines{run(40) + "\t", run(40)}));
   EXPECT_EQ(wrapped(run(40) + "\v" + run(20) + "\f" + run(20)), (lines{run(40) + "\v" + run(20) + "\f", run(20)}));
-  // Whitespace at position 0 is never a break, nor the byte after the window.
+  // Position 1 is the first that can be a break; position 0 never is, nor
+  // the byte after the window.
+  EXPECT_EQ(wrapped("1 " + run(100)), (lines{"1 ", run(79), run(21)}));
   EXPECT_EQ(wrapped(" " + run(85)), (lines{" " + run(78), run(7)}));
   EXPECT_EQ(wrapped(run(79) + " " + run(3)), (lines{run(79), " " + run(3)}));
   // An unbroken run is cut after 79 characters.

@@ -21,9 +21,6 @@ namespace {
 constexpr char ctrl_z = 26;
 const char byte_order_mark[] = "\xef\xbb\xbf";
 
-int fill();
-int more_of_line();
-
 // The current input file: its handle (-1: none) and its name, for messages.
 int handle = -1;
 const char *handle_name;
@@ -35,6 +32,7 @@ char *end;           // end of the block's text
 char *next_lf;       // the first LF at or after pos; end when there is none
 bool last_block;     // no block follows this one
 bool in_line;        // a piece of the current line has been delivered
+bool read_failed;    // a failed read of this file has been reported
 
 // Makes sure that the block holds unread text.  Returns text_piece,
 // text_end or text_error.
@@ -45,6 +43,7 @@ int fill() {
   std::ptrdiff_t got = sys_read(handle, block, sys_block_size, &err);
   if (got < 0) {
     report_error(handle_name, err);
+    read_failed = true;
     last_block = true;
     pos = end = next_lf = block;
     return text_error;
@@ -89,6 +88,7 @@ bool text_open(char *name) {
   pos = end = next_lf = block;
   last_block = false;
   in_line = false;
+  read_failed = false;
   if (fill() == text_error) {
     sys_close(handle, &err);
     handle = -1;
@@ -162,6 +162,6 @@ bool text_close() {
   int err;
   bool closed = sys_close(handle, &err);
   handle = -1;
-  if (!closed) report_error(handle_name, err);
+  if (!closed && !read_failed) report_error(handle_name, err);
   return closed;
 }

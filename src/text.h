@@ -55,7 +55,8 @@ int text_block(const char **text, std::size_t *len);
 void text_skip(std::size_t n);
 
 // Closes the current file.  Returns true, or false after reporting
-// "itemkeys: NAME: REASON".
+// "itemkeys: NAME: REASON", unless a failed read of the file was reported
+// already: a failure is told once.
 bool text_close();
 
 #endif  // ITEMKEYS_TEXT_H_

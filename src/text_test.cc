@@ -127,6 +127,17 @@ TEST(TextSkipLine, SkipsToTheLineFeed) {
   EXPECT_EQ(text_read(&piece, &len), text_line_end);
   EXPECT_EQ(text_skip_line(), text_end);
   EXPECT_TRUE(text_close());
+
+  // At the start of a last line without a LF, and of a line of CRs alone.
+  write_file(path, "x");
+  ASSERT_TRUE(text_open(&path[0]));
+  EXPECT_EQ(text_skip_line(), text_line_end);
+  EXPECT_EQ(text_skip_line(), text_end);
+  EXPECT_TRUE(text_close());
+  write_file(path, "\r\r");
+  ASSERT_TRUE(text_open(&path[0]));
+  EXPECT_EQ(text_skip_line(), text_end);
+  EXPECT_TRUE(text_close());
 }
 
 TEST(TextOpen, ReadFailureIsReported) {

@@ -1,9 +1,11 @@
 // The fault plan of the test build's system layer.  ITEMKEYS_FAULT, if set,
-// reads "CALL N EFFECT": the N-th call (counted from 1) of CALL (open, read,
-// write or close) has EFFECT instead of its own:
+// holds faults "CALL N EFFECT", separated by ";": the N-th call (counted
+// from 1) of CALL (open, read, write or close) has EFFECT instead of its
+// own:
 //
 //   eio, eacces, enospc, epipe   fails with that error
-//   eintr                        fails with EINTR, as if a signal came
+//   eintr                        fails with EINTR, as if a signal came (a
+//                                close so failed has closed all the same)
 //   short                        reads or writes at most 7 bytes
 //
 // Writes are counted on standard output only, so that messages always get
@@ -16,31 +18,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "sys_fault.h"
 
 namespace {
 
-struct plan {
+struct fault {
   std::string call;
   long n = 0;
   std::string effect;
 };
 
-const plan &the_plan() {
-  static const plan p = [] {
-    plan q;
-    if (const char *spec = std::getenv("ITEMKEYS_FAULT")) {
-      char call[16], effect[16];
-      if (std::sscanf(spec, "%15s %ld %15s", call, &q.n, effect) == 3) {
-        q.call = call;
-        q.effect = effect;
-      }
+const std::vector<fault> &the_plan() {
+  static const std::vector<fault> plan = [] {
+    std::vector<fault> faults;
+    const char *spec = std::getenv("ITEMKEYS_FAULT");
+    std::istringstream in(spec != nullptr ? spec : "");
+    for (std::string item; std::getline(in, item, ';');) {
+      fault f;
+      if (std::istringstream(item) >> f.call >> f.n >> f.effect) faults.push_back(f);
     }
-    return q;
+    return faults;
   }();
-  return p;
+  return plan;
 }
 
 long counts[4];
@@ -49,8 +52,9 @@ const char *const call_names[4] = {"open", "read", "write", "close"};
 // Counts a call of kind K and returns the effect planned for it, or "".
 std::string planned(int k) {
   long n = ++counts[k];
-  const plan &p = the_plan();
-  return p.call == call_names[k] && p.n == n ? p.effect : "";
+  for (const fault &f : the_plan())
+    if (f.call == call_names[k] && f.n == n) return f.effect;
+  return "";
 }
 
 // Sets errno for a failing EFFECT and returns true, or returns false.
@@ -86,12 +90,9 @@ ssize_t fault_write(int fd, const void *buf, size_t n) {
 
 int fault_close(int fd) {
   std::string effect = planned(3);
-  if (effect == "eio") {
-    close(fd);
-    errno = EIO;
-    return -1;
-  }
-  return close(fd);
+  int closed = close(fd);
+  if (closed == 0 && fails(effect)) return -1;
+  return closed;
 }
 
 void fault_finish() {

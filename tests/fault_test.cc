@@ -63,7 +63,7 @@ TEST(Faults, EveryCallOfARun) {
       {"open", {"eacces", "eintr"}},
       {"read", {"eio", "eintr", "short"}},
       {"write", {"enospc", "epipe", "eintr", "short"}},
-      {"close", {"eio"}},
+      {"close", {"eio", "eintr"}},
   };
   const std::regex one_message("itemkeys: (KEY\\.[A-Za-z]+|TEST\\.TXT|write error): [^\n]+\n");
   int points = 0;
@@ -92,6 +92,16 @@ TEST(Faults, EveryCallOfARun) {
         EXPECT_LE(r.out.size(), clean.out.size());
       }
     }
+  }
+  // A read that fails and then the close of the same file, KEY.F's or
+  // TEST.TXT's (its second block): one message.
+  for (const std::string &spec : {std::string("read 1 eio; close 1 eio"),
+                                  "read " + std::to_string(counts["read"] - 1) + " eio; close " +
+                                      std::to_string(counts["close"] - 1) + " eio"}) {
+    SCOPED_TRACE(spec);
+    outcome r = run_faulty(dir, spec);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(std::regex_match(r.err, one_message)) << r.err;
   }
   std::printf("fault points run: %d (open %ld, read %ld, write %ld, close %ld calls)\n", points,
               counts["open"], counts["read"], counts["write"], counts["close"]);
