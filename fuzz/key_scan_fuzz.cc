@@ -22,14 +22,12 @@ std::string filler(std::size_t len) {
 }
 
 // The column that READ keys from the file at PATH.
-std::string keyed(const std::string &path, int (*read)(int)) {
-  std::memset(answer_table, ' ', sizeof answer_table);
+std::string keyed(const std::string &path, int (*read)(char *)) {
+  std::string column(item_rows, ' ');
   std::string name = path;
   FUZZ_CHECK(text_open(&name[0]));
-  FUZZ_CHECK(read(1) == text_end);
+  FUZZ_CHECK(read(&column[0]) == text_end);
   FUZZ_CHECK(text_close());
-  std::string column;
-  for (const auto &row : answer_table) column += row[1];
   return column;
 }
 

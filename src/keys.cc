@@ -1,10 +1,11 @@
 // Answer-key loading.
 //
-// Each key file is read to its end into the scale's own column of
-// answer_table, which no other file writes.  The file is read by
-// scan_key_lines (keys_scan.cc); read_key_lines, the plain loop that reads
-// a line and then parses it, is the reference that the scan must agree
-// with on every input.
+// Each key file is read to its end into a blank column of its own, which
+// then becomes the scale's column of answer_table, so that a scale writes
+// only its own column; the scan writes a column of adjacent bytes, faster
+// than the table's.  The file is read by scan_key_lines (keys_scan.cc);
+// read_key_lines, the plain loop that reads a line and then parses it, is
+// the reference that the scan must agree with on every input.
 
 #include "keys.h"
 
@@ -12,6 +13,13 @@
 
 #include "tables.h"
 #include "text.h"
+
+namespace {
+
+// The answers of the key file being read, by item number.
+char file_answers[item_rows];
+
+}  // namespace
 
 bool parse_key_line(const char *line, std::size_t len, unsigned *item, char *answer) {
   const unsigned char *s = reinterpret_cast<const unsigned char *>(line);
@@ -28,20 +36,20 @@ bool parse_key_line(const char *line, std::size_t len, unsigned *item, char *ans
   return true;
 }
 
-int read_key_line(int scale) {
+int read_key_line(char *column) {
   char line[key_line_keep];
   std::size_t len;
   int got = read_line(line, sizeof line, &len);
   unsigned item;
   char answer;
   if (got == text_line_end && parse_key_line(line, len, &item, &answer) && item < item_rows)
-    answer_table[item][scale] = answer;
+    column[item] = answer;
   return got;
 }
 
-int read_key_lines(int scale) {
+int read_key_lines(char *column) {
   int got;
-  while ((got = read_key_line(scale)) == text_line_end) {
+  while ((got = read_key_line(column)) == text_line_end) {
   }
   return got;
 }
@@ -51,9 +59,11 @@ bool load_answer_keys() {
     char name[16] = "KEY.";
     std::strcat(name, scale_names[scale]);
     if (!text_open(name)) return false;
-    int got = scan_key_lines(scale);
+    std::memset(file_answers, ' ', sizeof file_answers);
+    int got = scan_key_lines(file_answers);
     bool closed = text_close();
     if (got == text_error || !closed) return false;
+    for (int item = 0; item < item_rows; ++item) answer_table[item][scale] = file_answers[item];
   }
   return true;
 }

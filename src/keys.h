@@ -12,7 +12,8 @@ constexpr std::size_t key_line_keep = 254;
 
 // Reads KEY.F ... KEY.L in scale order and sets, for every key line whose
 // item number is 999 or less, that item's cell in the scale's column; a
-// later line for the same item wins.  Returns false after a file could not
+// later line for the same item wins, and every other cell of the column is
+// a space.  Returns false after a file could not
 // be opened, read or closed (the failure is reported; later files are not
 // read).
 bool load_answer_keys();
@@ -35,16 +36,16 @@ inline unsigned add_item_digit(unsigned number, unsigned char digit) {
 bool parse_key_line(const char *line, std::size_t len, unsigned *item, char *answer);
 
 // Reads the next line of the open input file with read_line and, if it is
-// a key line whose item is below item_rows, sets that item's cell in column
-// SCALE of answer_table to its answer.  Returns read_line's result.
-int read_key_line(int scale);
+// a key line whose item is below item_rows, sets that item's entry of
+// COLUMN (item_rows bytes) to its answer.  Returns read_line's result.
+int read_key_line(char *column);
 
-// Read the key lines of the open input file to its end into column SCALE
-// of answer_table, as read_key_line does for each.  read_key_lines is the plain loop over
+// Read the key lines of the open input file to its end into COLUMN, as
+// read_key_line does for each.  read_key_lines is the plain loop over
 // read_key_line; scan_key_lines scans blocks in place and keys exactly the
 // same, faster.  Both return text_end, or text_error after a failed read
 // (reported).
-int read_key_lines(int scale);
-int scan_key_lines(int scale);
+int read_key_lines(char *column);
+int scan_key_lines(char *column);
 
 #endif  // ITEMKEYS_KEYS_H_

@@ -1,7 +1,7 @@
 // The fast path of key loading: a key file scanned a block at a time, in
 // place and in one pass.  A line that starts with a digit is matched
 // against "%d. %c" as its bytes go by, and a match with an item number
-// below item_rows sets one cell in the scale's column; any other line is
+// below item_rows sets one entry of the file's column; any other line is
 // skipped to its LF with memchr.  The commonest line, three digits, ". ",
 // the answer and CR LF, is checked as one 8-byte word.
 //
@@ -58,9 +58,9 @@ bool common_line(const unsigned char *p, unsigned *item, unsigned char *answer) 
 }
 
 // Sets the keys of the lines in the LEN bytes at TEXT, as text_block shows
-// them, in column SCALE of answer_table.  Returns the offset of the first
+// them, in COLUMN.  Returns the offset of the first
 // line left to the exact path, or LEN when every line was judged.
-std::size_t scan_block(int scale, const unsigned char *text, std::size_t len) {
+std::size_t scan_block(char *column, const unsigned char *text, std::size_t len) {
   const unsigned char *p = text;
   const unsigned char *end = text + len;
   for (;;) {
@@ -70,12 +70,12 @@ std::size_t scan_block(int scale, const unsigned char *text, std::size_t len) {
     unsigned char answer, answer2;
     while (end - p >= 2 * common_size && common_line(p, &item, &answer) &&
            common_line(p + common_size, &item2, &answer2)) {
-      answer_table[item][scale] = static_cast<char>(answer);
-      answer_table[item2][scale] = static_cast<char>(answer2);
+      column[item] = static_cast<char>(answer);
+      column[item2] = static_cast<char>(answer2);
       p += 2 * common_size;
     }
     while (end - p >= common_size && common_line(p, &item, &answer)) {
-      answer_table[item][scale] = static_cast<char>(answer);
+      column[item] = static_cast<char>(answer);
       p += common_size;
     }
     if (p >= end) break;
@@ -88,7 +88,7 @@ std::size_t scan_block(int scale, const unsigned char *text, std::size_t len) {
         if (is_space(*s) || static_cast<std::size_t>(s - p) >= key_line_keep) break;
         const void *lf = std::memchr(s + 1, '\n', static_cast<std::size_t>(end - s));
         if (lf == end) break;
-        if (item < item_rows) answer_table[item][scale] = static_cast<char>(*s);
+        if (item < item_rows) column[item] = static_cast<char>(*s);
         p = static_cast<const unsigned char *>(lf) + 1;
         continue;
       }
@@ -104,15 +104,15 @@ std::size_t scan_block(int scale, const unsigned char *text, std::size_t len) {
 
 }  // namespace
 
-int scan_key_lines(int scale) {
+int scan_key_lines(char *column) {
   const char *text;
   std::size_t len;
   int got;
   while ((got = text_block(&text, &len)) == text_piece) {
-    std::size_t done = scan_block(scale, reinterpret_cast<const unsigned char *>(text), len);
+    std::size_t done = scan_block(column, reinterpret_cast<const unsigned char *>(text), len);
     text_skip(done);
     if (done == len) continue;
-    got = read_key_line(scale);
+    got = read_key_line(column);
     if (got != text_line_end) return got;
   }
   return got;
