@@ -48,7 +48,7 @@ void out_newline() { put_bytes("\r\n", 2); }
 void out_line(const char *s, std::size_t n) {
   if (n + 2 > sys_out_size - length) {
     put_bytes(s, n);
-    out_newline();
+    put_bytes("\r\n", 2);
     return;
   }
   std::memcpy(buffer + length, s, n);
