@@ -151,8 +151,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "itemkeys merges the scale answer keys of a personality questionnaire with
 the questionnaire's item text and prints an annotated listing: every item,
-wrapped to 79 columns, followed by the scales that score it and the answer
-that counts.  It reads the fourteen answer-key files and TEST.TXT from the
+wrapped to lines of at most 79 characters, followed by the scales that
+score it and the answer that counts.  It reads the fourteen answer-key files and TEST.TXT from the
 current directory as DOS text, as kept on old MS-DOS disks, and writes DOS
 text to standard output.")
 endif()
