@@ -10,11 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "sys.h"
-#include "sys_retry.h"
+#include "sys_libc.h"
 
 #ifdef ITEMKEYS_FAULTS
 #include "sys_fault.h"
@@ -103,13 +102,4 @@ bool sys_close(int h, int *err) {
   if (io_close(h) == 0 || errno == EINTR) return true;
   *err = errno;
   return false;
-}
-
-bool sys_not_open(int err) { return err == EBADF; }
-
-void *sys_grow(void *p, std::size_t n) { return std::realloc(p, n); }
-
-const char *sys_error_text(int err) {
-  if (err == sys_ambiguous) return "several files match ignoring case";
-  return std::strerror(err);
 }

@@ -8,11 +8,9 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
 
 #include "sys.h"
-#include "sys_retry.h"
+#include "sys_libc.h"
 
 namespace {
 
@@ -47,13 +45,4 @@ bool sys_close(int h, int *err) {
   if (_close(h) == 0) return true;
   *err = errno;
   return false;
-}
-
-bool sys_not_open(int err) { return err == EBADF; }
-
-void *sys_grow(void *p, std::size_t n) { return std::realloc(p, n); }
-
-const char *sys_error_text(int err) {
-  if (err == sys_ambiguous) return "several files match ignoring case";
-  return std::strerror(err);
 }

@@ -1,9 +1,11 @@
-// Whole reads and writes over system calls that may be interrupted by a
-// signal (EINTR) or move fewer bytes than asked: the loops of the POSIX and
-// Windows layers.  READ_SOME and WRITE_SOME move up to N bytes and return
-// the count, or a negative number with errno set.
-#ifndef ITEMKEYS_SYS_RETRY_H_
-#define ITEMKEYS_SYS_RETRY_H_
+// What the POSIX and Windows layers share, both over a C library that
+// reports errors in errno: whole reads and writes over calls that may be
+// interrupted by a signal (EINTR) or move fewer bytes than asked, here, and
+// the error texts, EBADF and memory, in sys_libc.cc.  READ_SOME and
+// WRITE_SOME move up to N bytes and return the count, or a negative number
+// with errno set.
+#ifndef ITEMKEYS_SYS_LIBC_H_
+#define ITEMKEYS_SYS_LIBC_H_
 
 #include <cerrno>
 #include <cstddef>
@@ -43,4 +45,4 @@ bool write_fully(WriteSome write_some, const char *buf, std::size_t n, int *err)
   return true;
 }
 
-#endif  // ITEMKEYS_SYS_RETRY_H_
+#endif  // ITEMKEYS_SYS_LIBC_H_
