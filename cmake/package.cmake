@@ -152,9 +152,9 @@ else()
 "itemkeys merges the scale answer keys of a personality questionnaire with
 the questionnaire's item text and prints an annotated listing: every item,
 wrapped to lines of at most 79 characters, followed by the scales that
-score it and the answer that counts.  It reads the fourteen answer-key files and TEST.TXT from the
-current directory as DOS text, as kept on old MS-DOS disks, and writes DOS
-text to standard output.")
+score it and the answer that counts.  It reads the fourteen answer-key
+files and TEST.TXT from the current directory as DOS text, as kept on old
+MS-DOS disks, and writes DOS text to standard output.")
 endif()
 
 get_property(itemkeys_files GLOBAL PROPERTY itemkeys_package_files)
