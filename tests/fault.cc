@@ -35,8 +35,8 @@ struct fault {
 const std::vector<fault> &the_plan() {
   static const std::vector<fault> plan = [] {
     std::vector<fault> faults;
-    const char *spec = std::getenv("ITEMKEYS_FAULT");
-    std::istringstream in(spec != nullptr ? spec : "");
+    const char *faults_wanted = std::getenv("ITEMKEYS_FAULT");
+    std::istringstream in(faults_wanted != nullptr ? faults_wanted : "");
     for (std::string item; std::getline(in, item, ';');) {
       fault f;
       if (std::istringstream(item) >> f.call >> f.n >> f.effect) faults.push_back(f);
@@ -75,13 +75,13 @@ int fault_open(const char *name, int flags) {
   return open(name, flags);
 }
 
-ssize_t fault_read(int fd, void *buf, size_t n) {
+std::ptrdiff_t fault_read(int fd, void *buf, std::size_t n) {
   std::string effect = planned(1);
   if (fails(effect)) return -1;
   return read(fd, buf, effect == "short" && n > 7 ? 7 : n);
 }
 
-ssize_t fault_write(int fd, const void *buf, size_t n) {
+std::ptrdiff_t fault_write(int fd, const void *buf, std::size_t n) {
   if (fd != 1) return write(fd, buf, n);
   std::string effect = planned(2);
   if (fails(effect)) return -1;

@@ -32,9 +32,9 @@ struct outcome {
   std::string err;
 };
 
-// Runs itemkeys_faulty in DIR with the fault plan SPEC ("" for none).
-outcome run_faulty(const fs::path &dir, const std::string &spec, const fs::path &counts = {}) {
-  std::string env = "ITEMKEYS_FAULT='" + spec + "'";
+// Runs itemkeys_faulty in DIR with the fault plan PLAN ("" for none).
+outcome run_faulty(const fs::path &dir, const std::string &plan, const fs::path &counts = {}) {
+  std::string env = "ITEMKEYS_FAULT='" + plan + "'";
   if (!counts.empty()) env += " ITEMKEYS_FAULT_COUNTS='" + counts.string() + "'";
   fs::path out = dir / ".." / "stdout", err = dir / ".." / "stderr";
   std::string command = "cd '" + dir.string() + "' && " + env + " '" ITEMKEYS_FAULTY "' </dev/null >'" +
@@ -71,9 +71,9 @@ TEST(Faults, EveryCallOfARun) {
     ASSERT_GT(counts[call], 0) << call;
     for (long n = 1; n <= counts[call]; ++n) {
       for (const std::string &effect : kinds) {
-        std::string spec = call + " " + std::to_string(n) + " " + effect;
-        SCOPED_TRACE(spec);
-        outcome r = run_faulty(dir, spec);
+        std::string plan = call + " " + std::to_string(n) + " " + effect;
+        SCOPED_TRACE(plan);
+        outcome r = run_faulty(dir, plan);
         ++points;
         bool recoverable = effect == "short" || effect == "eintr";
         if (recoverable) {
@@ -95,11 +95,11 @@ TEST(Faults, EveryCallOfARun) {
   }
   // A read that fails and then the close of the same file, KEY.F's or
   // TEST.TXT's (its second block): one message.
-  for (const std::string &spec : {std::string("read 1 eio; close 1 eio"),
+  for (const std::string &plan : {std::string("read 1 eio; close 1 eio"),
                                   "read " + std::to_string(counts["read"] - 1) + " eio; close " +
                                       std::to_string(counts["close"] - 1) + " eio"}) {
-    SCOPED_TRACE(spec);
-    outcome r = run_faulty(dir, spec);
+    SCOPED_TRACE(plan);
+    outcome r = run_faulty(dir, plan);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(std::regex_match(r.err, one_message)) << r.err;
   }

@@ -1,5 +1,5 @@
 // Huge and hostile inputs, made in a scratch directory by the test: the tool
-// must finish, keep its memory to what the Parts allow, and lose no byte.
+// must finish, keep its memory within its documented bounds, and lose no byte.
 //
 // Peak memory is measured by peak_memory, a small program that starts the
 // tool, since a child of this large process would count a copy of it.  It
