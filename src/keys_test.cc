@@ -59,10 +59,7 @@ TEST(ParseKeyLine, ReadsNothingPastTheLine) {
 // but for the given overrides, and loads them into a blank table.
 class LoadAnswerKeys : public testing::Test {
  protected:
-  void SetUp() override {
-    for (int i = 1; i < scale_count; ++i)
-      write_file(dir.path / ("KEY." + std::string(scale_names[i])), "");
-  }
+  void SetUp() override { write_key_files(dir.path); }
   void key(const char *scale, const std::string &text) {
     write_file(dir.path / ("KEY." + std::string(scale)), text);
   }

@@ -95,7 +95,7 @@ TEST(PrintWrapped, KeepsEveryByteInAnyPieces) {
 TEST(WriteReport, WhitespaceInsideAndAtTheEnd) {
   scratch_dir dir;
   in_dir here(dir.path);
-  for (int s = 1; s < scale_count; ++s) write_file("KEY." + std::string(scale_names[s]), "");
+  write_key_files(dir.path);
   std::string inside = "1. a" + std::string(300000, ' ') + "\t\v\f b";
   std::string trailing;
   for (int i = 0; i < 100000; ++i) trailing += "\t \v\f";

@@ -1,5 +1,7 @@
 #include "test_util.h"
 
+#include "tables.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -55,15 +57,17 @@ std::string read_file(const fs::path &path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void write_key_files(const fs::path &dir, const std::function<std::string(int)> &text) {
+  for (int s = 1; s < scale_count; ++s)
+    write_file(dir / ("KEY." + std::string(scale_names[s])), text ? text(s) : "");
+}
+
 void write_large_inputs(const fs::path &dir) {
-  const char *const scales[] = {"F", "K", "Hs", "D", "Hy", "Pd", "MfM", "MfF", "Pa", "Pt", "Sc", "Ma", "Si", "L"};
-  int s = 0;
-  for (const char *scale : scales) {
-    std::string keys = "Scale " + std::string(scale) + "\r\n";
-    for (int k = 1; k <= 399; ++k) keys += std::to_string(k) + ". " + "TF"[(k + s) % 2] + "\r\n";
-    write_file(dir / ("KEY." + std::string(scale)), keys);
-    ++s;
-  }
+  write_key_files(dir, [](int s) {
+    std::string keys = "Scale " + std::string(scale_names[s]) + "\r\n";
+    for (int k = 1; k <= 399; ++k) keys += std::to_string(k) + ". " + "TF"[(k + s - 1) % 2] + "\r\n";
+    return keys;
+  });
   std::string test = "Title\r\n";
   for (int k = 1; k <= 399; ++k) {
     std::string item = std::to_string(k) + ".";

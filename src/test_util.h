@@ -3,6 +3,7 @@
 #define ITEMKEYS_TEST_UTIL_H_
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 // A fresh directory under the system's temporary directory, removed with
@@ -33,6 +34,10 @@ std::string tool_runner();
 bool windows_build();
 
 void write_file(const std::filesystem::path &path, const std::string &bytes);
+
+// Writes the fourteen key files KEY.F ... KEY.L into DIR, each holding
+// TEXT(scale index), or nothing when TEXT is empty.
+void write_key_files(const std::filesystem::path &dir, const std::function<std::string(int)> &text = nullptr);
 
 // Writes into DIR fourteen key files that key every item, and a TEST.TXT of
 // 399 items of about 700 characters: TEST.TXT spans two input blocks and

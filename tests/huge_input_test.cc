@@ -16,7 +16,6 @@
 #include <random>
 #include <string>
 
-#include "tables.h"
 #include "test_util.h"
 
 namespace fs = std::filesystem;
@@ -67,7 +66,7 @@ void check_peak(const child_run &r, long limit_kib, const char *what) {
 
 // Writes every key file empty and TEST.TXT with ITEMS short items.
 void plain_inputs(const fs::path &dir, int items) {
-  for (int i = 1; i < scale_count; ++i) write_file(dir / ("KEY." + std::string(scale_names[i])), "");
+  write_key_files(dir);
   std::string test = "A title\r\n";
   for (int k = 1; k <= items; ++k) test += std::to_string(k) + ". Item " + std::to_string(k) + ".\r\n";
   write_file(dir / "TEST.TXT", test);
@@ -212,8 +211,7 @@ TEST(HugeInput, RandomBytesEverywhere) {
     for (char &c : bytes) c = static_cast<char>(random());
     return bytes;
   };
-  for (int i = 1; i < scale_count; ++i)
-    write_file(dir.path / ("KEY." + std::string(scale_names[i])), noise());
+  write_key_files(dir.path, [&noise](int) { return noise(); });
   write_file(dir.path / "TEST.TXT", noise());
   child_run r = run_tool(dir.path, dir.path / "out", dir.path / "err");
   EXPECT_EQ(r.status, 0);
