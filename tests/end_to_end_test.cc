@@ -32,16 +32,27 @@ struct result {
   std::string err;
 };
 
+// BYTES without their CRs.
+std::string without_cr(const std::string &bytes) {
+  std::string kept;
+  for (char c : bytes)
+    if (c != '\r') kept += c;
+  return kept;
+}
+
 // A scratch directory holding a copy of a fixture, in which the tool runs.
 class fixture {
  public:
   // Copies fixture NAME, passing each file's name and bytes through EDIT;
-  // "large" is the one write_large_inputs makes.
+  // "large" is the one write_large_inputs makes, as it makes it.
   explicit fixture(const std::string &name,
                    const std::function<void(std::string &, std::string &)> &edit = nullptr) {
     fs::create_directory(work());
-    if (name == "large") write_large_inputs(work());
-    for (const auto &entry : fs::directory_iterator(name == "large" ? work() : source_dir / name)) {
+    if (name == "large") {
+      write_large_inputs(work());
+      return;
+    }
+    for (const auto &entry : fs::directory_iterator(source_dir / name)) {
       std::string file = entry.path().filename().string();
       std::string bytes = read_file(entry.path());
       if (edit) edit(file, bytes);
@@ -52,8 +63,7 @@ class fixture {
   fs::path work() const { return dir_.path / "run"; }
 
   // Runs the tool with its standard output sent to STDOUT_TO (a shell
-  // redirection), or to a file that is read back.  The shell runs BEFORE
-  // first.
+  // redirection), or to a file that is read back.
   result run(const std::string &stdout_to = "", const std::string &args = "") const {
     fs::path out = dir_.path / "stdout", err = dir_.path / "stderr";
     write_file(out, "");
@@ -72,8 +82,9 @@ class fixture {
     std::string command = "cd '" + work().string() + "' && { " + before + " " + tool_runner() + " '" +
                           tool_path() + "' </dev/null 2>'" + err.string() + "'; echo $? >'" +
                           status.string() + "'; } | " + reader;
-    finish(std::system(command.c_str()), out, err);
-    return {std::stoi(read_file(status)), read_file(out), read_file(err)};
+    result r = finish(std::system(command.c_str()), out, err);
+    r.status = std::stoi(read_file(status));
+    return r;
   }
 
  private:
@@ -82,10 +93,7 @@ class fixture {
 #ifndef _WIN32
     status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 #endif
-    std::string error_text;
-    for (char c : read_file(err))
-      if (c != '\r') error_text += c;
-    return {status, read_file(out), error_text};
+    return {status, read_file(out), without_cr(read_file(err))};
   }
 
   scratch_dir dir_;
@@ -93,12 +101,7 @@ class fixture {
 
 std::string expected(const std::string &name) { return read_file(source_dir / name); }
 
-void drop_cr(std::string &, std::string &bytes) {
-  std::string kept;
-  for (char c : bytes)
-    if (c != '\r') kept += c;
-  bytes = kept;
-}
+void drop_cr(std::string &, std::string &bytes) { bytes = without_cr(bytes); }
 
 void lower_names(std::string &name, std::string &) {
   for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
