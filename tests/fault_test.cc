@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -44,6 +44,24 @@ outcome run_faulty(const fs::path &dir, const std::string &plan, const fs::path 
   return {status, read_file(out), read_file(err)};
 }
 
+// Whether ERR is exactly one message "itemkeys: WHAT: REASON" and its LF,
+// WHAT a key file's name (KEY. and letters), TEST.TXT or "write error", and
+// REASON not empty.
+bool one_message(const std::string &err) {
+  const std::string head = "itemkeys: ";
+  if (err.compare(0, head.size(), head) != 0 || err.empty() || err.back() != '\n' ||
+      err.find('\n') != err.size() - 1)
+    return false;
+  std::size_t colon = err.find(": ", head.size());
+  if (colon == std::string::npos || colon + 2 >= err.size() - 1) return false;
+  std::string what = err.substr(head.size(), colon - head.size());
+  if (what == "TEST.TXT" || what == "write error") return true;
+  if (what.compare(0, 4, "KEY.") != 0 || what.size() == 4) return false;
+  for (std::size_t i = 4; i < what.size(); ++i)
+    if (!std::isalpha(static_cast<unsigned char>(what[i]))) return false;
+  return true;
+}
+
 TEST(Faults, EveryCallOfARun) {
   scratch_dir scratch;
   fs::path dir = scratch.path / "run";
@@ -65,7 +83,6 @@ TEST(Faults, EveryCallOfARun) {
       {"write", {"enospc", "epipe", "eintr", "short"}},
       {"close", {"eio", "eintr"}},
   };
-  const std::regex one_message("itemkeys: (KEY\\.[A-Za-z]+|TEST\\.TXT|write error): [^\n]+\n");
   int points = 0;
   for (const auto &[call, kinds] : effects) {
     ASSERT_GT(counts[call], 0) << call;
@@ -84,7 +101,7 @@ TEST(Faults, EveryCallOfARun) {
         }
         bool closing_items = call == "close" && n == counts["close"] - 1;
         EXPECT_EQ(r.status, closing_items ? 255 : 1);
-        EXPECT_TRUE(std::regex_match(r.err, one_message)) << r.err;
+        EXPECT_TRUE(one_message(r.err)) << r.err;
         if (closing_items) {
           EXPECT_EQ(r.err, "itemkeys: TEST.TXT: Input/output error\n");
         }
@@ -101,7 +118,7 @@ TEST(Faults, EveryCallOfARun) {
     SCOPED_TRACE(plan);
     outcome r = run_faulty(dir, plan);
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(std::regex_match(r.err, one_message)) << r.err;
+    EXPECT_TRUE(one_message(r.err)) << r.err;
   }
   std::printf("fault points run: %d (open %ld, read %ld, write %ld, close %ld calls)\n", points,
               counts["open"], counts["read"], counts["write"], counts["close"]);
