@@ -1,11 +1,12 @@
 // itemkeys: merges the scale answer keys with the item text and writes the
-// annotated listing.  It takes no arguments and reads no standard input.
+// annotated listing.  It reads no standard input.
 
 #include "run.h"
 
 #ifdef ITEMKEYS_DOS
 // Built freestanding, main is an ordinary function to the compiler; the
 // start-up calls it by its C name.
-extern "C"
+extern "C" int main() { return run_itemkeys(0, nullptr); }
+#else
+int main(int argc, char **argv) { return run_itemkeys(argc, argv); }
 #endif
-int main() { return run_itemkeys(); }

@@ -9,7 +9,9 @@
 #include "sys.h"
 #include "tables.h"
 
-int run_itemkeys() {
+int run_itemkeys(int argc, char **argv) {
+  (void)argc;
+  (void)argv;
   sys_start();
   std::memset(answer_table, ' ', sizeof answer_table);
   int status = 1;

@@ -3,8 +3,8 @@
 
 void fault_finish();
 
-int main() {
-  int status = run_itemkeys();
+int main(int argc, char **argv) {
+  int status = run_itemkeys(argc, argv);
   fault_finish();
   return status;
 }
