@@ -1,7 +1,8 @@
 // Any bytes as a key file, placed at or just before the end of the first
 // block so that their lines also cross it: scan_key_lines, which scans
-// blocks in place, must key exactly what read_key_lines, the plain loop,
-// keys.  The first byte picks the place.
+// blocks in place, and scan_key_lines_portable, the scan of builds without
+// SSE2, must key exactly what read_key_lines, the plain loop, keys.  The
+// first byte picks the place.
 #include <cstring>
 #include <string>
 
@@ -39,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (size > 0 && data[0] < 0x80) text = filler(sys_block_size - data[0] % 40);
   if (size > 0) text.append(reinterpret_cast<const char *>(data) + 1, size - 1);
   fuzz_write(path, text.data(), text.size());
-  FUZZ_CHECK(keyed(path, scan_key_lines) == keyed(path, read_key_lines));
+  std::string want = keyed(path, read_key_lines);
+  FUZZ_CHECK(keyed(path, scan_key_lines) == want);
+  FUZZ_CHECK(keyed(path, scan_key_lines_portable) == want);
   return 0;
 }

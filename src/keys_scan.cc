@@ -57,13 +57,13 @@ bool common_line(const unsigned char *p, unsigned *item, unsigned char *answer) 
   return true;
 }
 
-// Sets the keys of the lines in the LEN bytes at TEXT, as text_block shows
-// them, in COLUMN.  Returns the offset of the first
-// line left to the exact path, or LEN when every line was judged.
+// The portable block scan: runs of common lines by the word test, and any
+// other line by scan_key_line.  Returns the offset of the first line left
+// to read_key_line, or LEN when every line was judged.
 std::size_t scan_block(char *column, const unsigned char *text, std::size_t len) {
   const unsigned char *p = text;
   const unsigned char *end = text + len;
-  for (;;) {
+  while (p < end) {
     // Runs of common lines go two at a time, so that the loop's own cost is
     // paid once for two lines, then one at a time.
     unsigned item, item2;
@@ -79,37 +79,21 @@ std::size_t scan_block(char *column, const unsigned char *text, std::size_t len)
       p += common_size;
     }
     if (p >= end) break;
-    const unsigned char *s = p;
-    if (is_digit(*s)) {
-      for (item = 0; is_digit(*s); ++s) item = add_item_digit(item, *s);
-      if (*s == '.') {
-        for (++s; *s == ' ' || *s == '\t'; ++s) {
-        }
-        if (is_space(*s) || static_cast<std::size_t>(s - p) >= key_line_keep) break;
-        const void *lf = std::memchr(s + 1, '\n', static_cast<std::size_t>(end - s));
-        if (lf == end) break;
-        if (item < item_rows) column[item] = static_cast<char>(*s);
-        p = static_cast<const unsigned char *>(lf) + 1;
-        continue;
-      }
-    }
-    // Not a key line, unless a CR here hides what follows.
-    if (*s == '\r') break;
-    const void *lf = std::memchr(s, '\n', static_cast<std::size_t>(end - s) + 1);
-    if (lf == end) break;
-    p = static_cast<const unsigned char *>(lf) + 1;
+    const unsigned char *next = scan_key_line(column, p, end);
+    if (next == nullptr) break;
+    p = next;
   }
   return static_cast<std::size_t>(p - text);
 }
 
-}  // namespace
-
-int scan_key_lines(char *column) {
+// Reads the open file to its end with the block scan SCAN, leaving to
+// read_key_line every line that SCAN leaves.
+int scan_with(char *column, std::size_t (*scan)(char *, const unsigned char *, std::size_t)) {
   const char *text;
   std::size_t len;
   int got;
   while ((got = text_block(&text, &len)) == text_piece) {
-    std::size_t done = scan_block(column, reinterpret_cast<const unsigned char *>(text), len);
+    std::size_t done = scan(column, reinterpret_cast<const unsigned char *>(text), len);
     text_skip(done);
     if (done == len) continue;
     got = read_key_line(column);
@@ -117,3 +101,42 @@ int scan_key_lines(char *column) {
   }
   return got;
 }
+
+}  // namespace
+
+const unsigned char *scan_key_line(char *column, const unsigned char *p, const unsigned char *end) {
+  const unsigned char *s = p;
+  if (is_digit(*s)) {
+    unsigned item = 0;
+    for (; is_digit(*s); ++s) item = add_item_digit(item, *s);
+    if (*s == '.') {
+      // Whitespace after the dot is skipped, a CR as well, which the reader
+      // would drop; a LF ends the line with no answer.
+      for (++s; is_space(*s) && *s != '\n'; ++s) {
+      }
+      if (s == end || static_cast<std::size_t>(s - p) >= key_line_keep) return nullptr;
+      if (*s == '\n') return s + 1;
+      const void *lf = std::memchr(s + 1, '\n', static_cast<std::size_t>(end - s));
+      if (lf == end) return nullptr;
+      if (item < item_rows) column[item] = static_cast<char>(*s);
+      return static_cast<const unsigned char *>(lf) + 1;
+    }
+  } else if (*s == '\r') {
+    // An empty line with CR LF; a CR before any other byte may hide a key.
+    if (end - s < 2 || s[1] != '\n') return nullptr;
+    return s + 2;
+  }
+  // Not a key line, unless a CR here hides what follows.
+  if (*s == '\r') return nullptr;
+  const void *lf = std::memchr(s, '\n', static_cast<std::size_t>(end - s) + 1);
+  if (lf == end) return nullptr;
+  return static_cast<const unsigned char *>(lf) + 1;
+}
+
+int scan_key_lines_portable(char *column) { return scan_with(column, scan_block); }
+
+#ifdef ITEMKEYS_SCAN_SSE2
+int scan_key_lines(char *column) { return scan_with(column, scan_key_block_sse2); }
+#else
+int scan_key_lines(char *column) { return scan_with(column, scan_block); }
+#endif
