@@ -164,9 +164,11 @@ void check_key_line(const unsigned char *s, std::size_t len) {
     return;
   }
   key_fault fault = read_key(s, len, &item, &answer);
-  char before = keyed_answer[item < item_rows ? item : 0];
-  std::uint64_t before_line = item < item_rows ? keyed_line[item] : 0;
-  if (fault == no_fault) {
+  char before = ' ';
+  std::uint64_t before_line = 0;
+  if (fault == no_fault && item < item_rows) {
+    before = keyed_answer[item];
+    before_line = keyed_line[item];
     keyed_answer[item] = answer;
     keyed_line[item] = line_number;
     keyed_any = true;
