@@ -22,11 +22,12 @@ std::string filler(std::size_t len) {
   return std::string(len - lines.size() - 1, 'x') + "\n" + lines;
 }
 
-// The column that READ keys from the file at PATH.
+// The column that READ keys from the file at PATH; empty when the reader
+// refuses the file (UTF-16 text).
 std::string keyed(const std::string &path, int (*read)(char *)) {
   std::string column(item_rows, ' ');
   std::string name = path;
-  FUZZ_CHECK(text_open(&name[0]));
+  if (!text_open(&name[0])) return "";
   FUZZ_CHECK(read(&column[0]) == text_end);
   FUZZ_CHECK(text_close());
   return column;

@@ -47,6 +47,12 @@ int scan_key_lines_portable(char *column);
 // reader's dropping of it could change the line's key).
 const unsigned char *scan_key_line(char *column, const unsigned char *p, const unsigned char *end);
 
+// For the block scans.  Keys the run of the commonest key lines ("123. T"
+// and CR LF or LF, the answer above the space) that starts at P, a line's
+// start in a block whose text ends at END; returns the start of the first
+// line after the run.
+const unsigned char *scan_common_lines(char *column, const unsigned char *p, const unsigned char *end);
+
 #if defined(__x86_64__) || defined(_M_X64)
 // SSE2 is part of every x86-64 processor: the block scan that uses it needs
 // no test at run time.

@@ -2,8 +2,8 @@
 // place and in one pass.  A line that starts with a digit is matched
 // against "%d. %c" as its bytes go by, and a match with an item number
 // below item_rows sets one entry of the file's column; any other line is
-// skipped to its LF with memchr.  The commonest line, three digits, ". ",
-// the answer and CR LF, is checked as one 8-byte word.
+// skipped to its LF with memchr.  The commonest lines, three digits, ". ",
+// the answer and CR LF or LF, are checked as one 8-byte word.
 //
 // The scan leaves a line to read_line and parse_key_line, which judge any
 // line exactly, wherever its bytes could mean more than the scan follows: a
@@ -23,14 +23,17 @@
 
 namespace {
 
-// The commonest key line, "123. T" and CR LF, is tested as one 8-byte word:
-// where common_mask has 0xff the line must hold common_bytes' byte, and
-// where common_digits has 0x80 a digit.  Words are read in the machine's own
-// byte order, these patterns as well, so the test does not depend on it.
-constexpr std::ptrdiff_t common_size = 8;
-constexpr unsigned char common_mask[common_size] = {0, 0, 0, 0xff, 0xff, 0, 0xff, 0xff};
-constexpr unsigned char common_bytes[common_size] = {0, 0, 0, '.', ' ', 0, '\r', '\n'};
-constexpr unsigned char common_digits[common_size] = {0x80, 0x80, 0x80, 0, 0, 0, 0, 0};
+// The commonest key lines, "123. T" and CR LF or LF alone, are tested as
+// one 8-byte word: where a shape's mask has 0xff the line must hold its
+// bytes' byte, and where common_digits has 0x80 a digit.  Words are read in
+// the machine's own byte order, these patterns as well, so the test does
+// not depend on it.
+constexpr std::ptrdiff_t word_size = 8;
+constexpr unsigned char crlf_mask[word_size] = {0, 0, 0, 0xff, 0xff, 0, 0xff, 0xff};
+constexpr unsigned char crlf_bytes[word_size] = {0, 0, 0, '.', ' ', 0, '\r', '\n'};
+constexpr unsigned char lf_mask[word_size] = {0, 0, 0, 0xff, 0xff, 0, 0xff, 0};
+constexpr unsigned char lf_bytes[word_size] = {0, 0, 0, '.', ' ', 0, '\n', 0};
+constexpr unsigned char common_digits[word_size] = {0x80, 0x80, 0x80, 0, 0, 0, 0, 0};
 
 // The eight bytes at P as one number, in the machine's byte order.
 std::uint64_t load_word(const unsigned char *p) {
@@ -39,12 +42,13 @@ std::uint64_t load_word(const unsigned char *p) {
   return w;
 }
 
-// Whether the eight bytes at P are a common key line, and if so its item and
-// answer.  The answer must lie above the space; rarer answers take the
-// longer way.
-bool common_line(const unsigned char *p, unsigned *item, unsigned char *answer) {
+// Whether the eight bytes at P hold a common key line of the shape of MASK
+// and BYTES, and if so its item and answer.  The answer must lie above the
+// space; rarer answers take the longer way.
+inline bool common_line(const unsigned char *p, const unsigned char *mask, const unsigned char *bytes,
+                        unsigned *item, unsigned char *answer) {
   std::uint64_t w = load_word(p);
-  if ((w & load_word(common_mask)) != load_word(common_bytes) || p[5] <= ' ') return false;
+  if ((w & load_word(mask)) != load_word(bytes) || p[5] <= ' ') return false;
   // Every byte at once: the XOR makes a digit 0 to 9, and adding 118 to a
   // byte's low seven bits sets its top bit unless it was.  No carry crosses
   // a byte.
@@ -57,6 +61,55 @@ bool common_line(const unsigned char *p, unsigned *item, unsigned char *answer) 
   return true;
 }
 
+// Keys the run of common lines of the shape of MASK and BYTES, SIZE bytes
+// each, at P; returns the end of the run.  Lines go two at a time, so that
+// the loop's own cost is paid once for two.
+inline const unsigned char *common_run(char *column, const unsigned char *p, const unsigned char *end,
+                                       const unsigned char *mask, const unsigned char *bytes,
+                                       std::ptrdiff_t size) {
+  unsigned item, item2;
+  unsigned char answer, answer2;
+  while (end - p >= size + word_size && common_line(p, mask, bytes, &item, &answer) &&
+         common_line(p + size, mask, bytes, &item2, &answer2)) {
+    column[item] = static_cast<char>(answer);
+    column[item2] = static_cast<char>(answer2);
+    p += 2 * size;
+  }
+  if (end - p >= word_size && common_line(p, mask, bytes, &item, &answer)) {
+    column[item] = static_cast<char>(answer);
+    p += size;
+  }
+  return p;
+}
+
+// The same for one or two digits: whether the word W read at P starts
+// with a key line of one to three digits, ". ", an answer above the space
+// and CR LF or LF; if so sets its key and returns the start of the next
+// line, else nullptr.
+inline const unsigned char *short_line(char *column, const unsigned char *p, std::uint64_t w) {
+  std::uint64_t x = w ^ 0x3030303030303030;
+  std::uint64_t non_digits = (((x & 0x7f7f7f7f7f7f7f7f) + 0x7676767676767676) | x) & 0x8080808080808080;
+  // The first non-digit byte, at 1 to 3 for such a line.
+  unsigned digits = static_cast<unsigned>(__builtin_ctzll(non_digits | 0x8000000000000000)) >> 3;
+  if (digits - 1 > 2) return nullptr;
+  unsigned item = p[0] - '0';
+  if (digits > 1) item = item * 10 + (p[1] - '0');
+  if (digits > 2) item = item * 10 + (p[2] - '0');
+  std::uint64_t rest = w >> (8 * digits);
+  unsigned char answer = static_cast<unsigned char>(rest >> 16);
+  if ((rest & 0xffff) != ('.' | ' ' << 8) || answer <= ' ') return nullptr;
+  unsigned char after = static_cast<unsigned char>(rest >> 24);
+  const unsigned char *next = p + digits + 4;
+  if (after == '\r') {
+    if (static_cast<unsigned char>(rest >> 32) != '\n') return nullptr;
+    ++next;
+  } else if (after != '\n') {
+    return nullptr;
+  }
+  column[item] = static_cast<char>(answer);
+  return next;
+}
+
 // The portable block scan: runs of common lines by the word test, and any
 // other line by scan_key_line.  Returns the offset of the first line left
 // to read_key_line, or LEN when every line was judged.
@@ -64,20 +117,7 @@ std::size_t scan_block(char *column, const unsigned char *text, std::size_t len)
   const unsigned char *p = text;
   const unsigned char *end = text + len;
   while (p < end) {
-    // Runs of common lines go two at a time, so that the loop's own cost is
-    // paid once for two lines, then one at a time.
-    unsigned item, item2;
-    unsigned char answer, answer2;
-    while (end - p >= 2 * common_size && common_line(p, &item, &answer) &&
-           common_line(p + common_size, &item2, &answer2)) {
-      column[item] = static_cast<char>(answer);
-      column[item2] = static_cast<char>(answer2);
-      p += 2 * common_size;
-    }
-    while (end - p >= common_size && common_line(p, &item, &answer)) {
-      column[item] = static_cast<char>(answer);
-      p += common_size;
-    }
+    p = scan_common_lines(column, p, end);
     if (p >= end) break;
     const unsigned char *next = scan_key_line(column, p, end);
     if (next == nullptr) break;
@@ -103,6 +143,19 @@ int scan_with(char *column, std::size_t (*scan)(char *, const unsigned char *, s
 }
 
 }  // namespace
+
+const unsigned char *scan_common_lines(char *column, const unsigned char *p, const unsigned char *end) {
+  for (;;) {
+    const unsigned char *start = p;
+    p = common_run(column, p, end, crlf_mask, crlf_bytes, word_size);
+    p = common_run(column, p, end, lf_mask, lf_bytes, word_size - 1);
+    if (p != start) continue;
+    if (end - p < word_size) return p;
+    const unsigned char *next = short_line(column, p, load_word(p));
+    if (next == nullptr) return p;
+    p = next;
+  }
+}
 
 const unsigned char *scan_key_line(char *column, const unsigned char *p, const unsigned char *end) {
   const unsigned char *s = p;

@@ -117,7 +117,9 @@ std::size_t scan_key_block_sse2(char *column, const unsigned char *text, std::si
     if (next == nullptr) return static_cast<std::size_t>(p - text);
     p = next;
   }
-  while (end - p >= chunk_size) {
+  for (;;) {
+    p = scan_common_lines(column, p, end);
+    if (end - p < chunk_size) break;
     chunk_masks m;
     classify(p, &m);
     const unsigned char *next;
