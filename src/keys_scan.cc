@@ -82,32 +82,59 @@ inline const unsigned char *common_run(char *column, const unsigned char *p, con
   return p;
 }
 
-// The same for one or two digits: whether the word W read at P starts
+// The same for one to three digits: whether the word W read at P starts
 // with a key line of one to three digits, ". ", an answer above the space
 // and CR LF or LF; if so sets its key and returns the start of the next
-// line, else nullptr.
+// line, else nullptr.  One branch, on the outcome.
 inline const unsigned char *short_line(char *column, const unsigned char *p, std::uint64_t w) {
   std::uint64_t x = w ^ 0x3030303030303030;
   std::uint64_t non_digits = (((x & 0x7f7f7f7f7f7f7f7f) + 0x7676767676767676) | x) & 0x8080808080808080;
   // The first non-digit byte, at 1 to 3 for such a line.
   unsigned digits = static_cast<unsigned>(__builtin_ctzll(non_digits | 0x8000000000000000)) >> 3;
-  if (digits - 1 > 2) return nullptr;
-  unsigned item = p[0] - '0';
-  if (digits > 1) item = item * 10 + (p[1] - '0');
-  if (digits > 2) item = item * 10 + (p[2] - '0');
-  std::uint64_t rest = w >> (8 * digits);
+  std::uint64_t rest = w >> (8 * (digits & 7));
   unsigned char answer = static_cast<unsigned char>(rest >> 16);
-  if ((rest & 0xffff) != ('.' | ' ' << 8) || answer <= ' ') return nullptr;
   unsigned char after = static_cast<unsigned char>(rest >> 24);
-  const unsigned char *next = p + digits + 4;
-  if (after == '\r') {
-    if (static_cast<unsigned char>(rest >> 32) != '\n') return nullptr;
-    ++next;
-  } else if (after != '\n') {
-    return nullptr;
+  bool cr = after == '\r';
+  bool ok = digits - 1 <= 2 && (rest & 0xffff) == ('.' | ' ' << 8) && answer > ' ' &&
+            (after == '\n' || (cr && static_cast<unsigned char>(rest >> 32) == '\n'));
+  if (!ok) return nullptr;
+  // The digits' values right-aligned in four bytes, then joined in pairs.
+  std::uint32_t v = static_cast<std::uint32_t>(x << (32 - 8 * digits));
+  v = v * 10 + (v >> 8);
+  column[(v & 0xff) * 100 + ((v >> 16) & 0xff)] = static_cast<char>(answer);
+  return p + digits + 4 + cr;
+}
+
+// Keys the run of common lines at P, of either line end and one to three
+// digits, testing lines that end with LF alone first if LF_FIRST, else
+// those with CR LF; returns the end of the run.
+template <bool lf_first>
+const unsigned char *common_lines(char *column, const unsigned char *p, const unsigned char *end) {
+  // One line of any of the shapes; false when the line at P has none.
+  // Needs a word's bytes at P.
+  auto one = [column, &p]() {
+    unsigned item;
+    unsigned char answer;
+    if (common_line(p, lf_first ? lf_mask : crlf_mask, lf_first ? lf_bytes : crlf_bytes, &item, &answer)) {
+      column[item] = static_cast<char>(answer);
+      p += word_size - lf_first;
+    } else if (common_line(p, lf_first ? crlf_mask : lf_mask, lf_first ? crlf_bytes : lf_bytes, &item,
+                           &answer)) {
+      column[item] = static_cast<char>(answer);
+      p += word_size - !lf_first;
+    } else {
+      const unsigned char *next = short_line(column, p, load_word(p));
+      if (next == nullptr) return false;
+      p = next;
+    }
+    return true;
+  };
+  // Two lines a time while there is room for two, each at most a word.
+  while (end - p >= 2 * word_size && one() && one()) {
   }
-  column[item] = static_cast<char>(answer);
-  return next;
+  while (end - p >= word_size && one()) {
+  }
+  return p;
 }
 
 // The portable block scan: runs of common lines by the word test, and any
@@ -145,16 +172,13 @@ int scan_with(char *column, std::size_t (*scan)(char *, const unsigned char *, s
 }  // namespace
 
 const unsigned char *scan_common_lines(char *column, const unsigned char *p, const unsigned char *end) {
-  for (;;) {
-    const unsigned char *start = p;
-    p = common_run(column, p, end, crlf_mask, crlf_bytes, word_size);
-    p = common_run(column, p, end, lf_mask, lf_bytes, word_size - 1);
-    if (p != start) continue;
-    if (end - p < word_size) return p;
-    const unsigned char *next = short_line(column, p, load_word(p));
-    if (next == nullptr) return p;
-    p = next;
-  }
+  if (end - p < word_size) return p;
+  unsigned item;
+  unsigned char answer;
+  // A file's lines mostly end alike: the run takes first the line end of
+  // its first line.
+  if (common_line(p, lf_mask, lf_bytes, &item, &answer)) return common_lines<true>(column, p, end);
+  return common_lines<false>(column, p, end);
 }
 
 const unsigned char *scan_key_line(char *column, const unsigned char *p, const unsigned char *end) {

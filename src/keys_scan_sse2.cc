@@ -117,8 +117,17 @@ std::size_t scan_key_block_sse2(char *column, const unsigned char *text, std::si
     if (next == nullptr) return static_cast<std::size_t>(p - text);
     p = next;
   }
+  // Chunks to take before the word tests are tried again: where they
+  // found only a short run, the lines are mostly of other shapes.
+  int chunks_left = 0;
   for (;;) {
-    p = scan_common_lines(column, p, end);
+    if (chunks_left == 0) {
+      const unsigned char *run_end = scan_common_lines(column, p, end);
+      if (run_end - p < chunk_size / 2) chunks_left = 4;
+      p = run_end;
+    } else {
+      --chunks_left;
+    }
     if (end - p < chunk_size) break;
     chunk_masks m;
     classify(p, &m);
