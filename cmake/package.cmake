@@ -60,6 +60,28 @@ function(itemkeys_rfc2822_date out date)
   set(${out} "${wday}, ${dd} ${mon} ${year} 00:00:00 +0000" PARENT_SCOPE)
 endfunction()
 
+# Sets OUT to the seconds from 1970 to the YYYY-MM-DD DATE at midnight UTC
+# (the days by Hinnant's days_from_civil).
+function(itemkeys_epoch out date)
+  if(NOT date MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+    message(FATAL_ERROR "not a YYYY-MM-DD date: '${date}'")
+  endif()
+  math(EXPR m "${CMAKE_MATCH_2}")
+  math(EXPR d "${CMAKE_MATCH_3}")
+  set(y ${CMAKE_MATCH_1})
+  if(m LESS 3)
+    math(EXPR y "${y} - 1")
+    math(EXPR m "${m} + 9")
+  else()
+    math(EXPR m "${m} - 3")
+  endif()
+  math(EXPR era "${y} / 400")
+  math(EXPR yoe "${y} - ${era} * 400")
+  math(EXPR doe "${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + (153 * ${m} + 2) / 5 + ${d} - 1")
+  math(EXPR secs "(${era} * 146097 + ${doe} - 719468) * 86400")
+  set(${out} ${secs} PARENT_SCOPE)
+endfunction()
+
 set(CPACK_PACKAGE_NAME itemkeys)
 set(CPACK_PACKAGE_VENDOR "The itemkeys authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -68,6 +90,14 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# A package is the same, bit for bit, wherever, whenever and under whatever
+# umask it is made: its times are those of the release date (the date of
+# the manual page), its modes are set (cmake/cpack_project.cmake,
+# cmake/cpack_modes.cmake).
+itemkeys_epoch(CPACK_ITEMKEYS_EPOCH "${itemkeys_date}")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_project.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack_modes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack_modes.cmake)
 
 if(ITEMKEYS_DOS OR WIN32)
   # The zips: the program and two DOS text files, at the top.
