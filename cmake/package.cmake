@@ -88,8 +88,6 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "list questionnaire items with the scales that score them")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # A package is the same, bit for bit, wherever, whenever and under whatever
 # umask it is made: its times are those of the release date (the date of
 # the manual page), its modes are set (cmake/cpack_project.cmake,
@@ -163,13 +161,40 @@ else()
     DEPENDS ${CMAKE_BINARY_DIR}/doc/changelog.Debian
     SET ITEMKEYS_IN=${CMAKE_BINARY_DIR}/doc/changelog.Debian ITEMKEYS_GZIP=${ITEMKEYS_GZIP})
   install(FILES ${CMAKE_BINARY_DIR}/doc/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
-    ${CMAKE_BINARY_DIR}/doc/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # The Debian changelog is the package's, not the tool's: only cpack
+  # installs it (the component "debian", left out of a plain install).
+  install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    COMPONENT debian EXCLUDE_FROM_ALL)
+  # The sample, as Debian keeps examples: cd into examples/sample and run
+  # itemkeys to get examples/sample-listing.txt.
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+    DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  # The directories that an install makes follow the umask: the tool's own
+  # doc directory is made 755, readable by all, as are its files.  (A
+  # package's directories are all set in cmake/cpack_modes.cmake.)
+  install(CODE "file(CHMOD \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\"
+    PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)")
   file(STRINGS ${itemkeys_doc}/changelog itemkeys_changelog_top LIMIT_COUNT 1)
   if(NOT itemkeys_changelog_top MATCHES "^itemkeys ${PROJECT_VERSION} ")
     message(WARNING "doc/changelog has no entry for ${PROJECT_VERSION} at its top")
   endif()
 
+  # cmake --build BUILD --target uninstall: removes what cmake --install
+  # installed (BUILD/install_manifest.txt), and the directories it made.
+  add_custom_target(uninstall
+    COMMAND ${CMAKE_COMMAND} -DITEMKEYS_ACTION=uninstall
+      -DITEMKEYS_IN=${CMAKE_BINARY_DIR}/install_manifest.txt -DITEMKEYS_BINDIR=${CMAKE_INSTALL_BINDIR}
+      -DITEMKEYS_DATAROOTDIR=${CMAKE_INSTALL_DATAROOTDIR} -DITEMKEYS_MANDIR=${CMAKE_INSTALL_MANDIR}
+      -P ${itemkeys_package_script}
+    VERBATIM)
+
   set(CPACK_GENERATOR DEB)
+  # One package of everything, the component "debian" with the rest.
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+  set(CPACK_COMPONENTS_ALL Unspecified debian)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ITEMKEYS_MAINTAINER}")
@@ -199,6 +224,10 @@ else()
 #   gzip       ITEMKEYS_IN compressed by ITEMKEYS_GZIP, without name or time
 #   copyright  Debian's machine-readable copyright file from the LICENSE
 #              ITEMKEYS_IN
+#   uninstall  removes the files that the install manifest ITEMKEYS_IN
+#              lists, and the directories that this leaves empty, but
+#              the prefix's ITEMKEYS_BINDIR, _DATAROOTDIR and _MANDIR
+cmake_policy(VERSION 3.20)
 if(ITEMKEYS_ACTION STREQUAL "text")
   set(text "")
   if(DEFINED ITEMKEYS_HEAD)
@@ -233,6 +262,48 @@ elseif(ITEMKEYS_ACTION STREQUAL "gzip")
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "gzip ${ITEMKEYS_IN}: ${status}")
   endif()
+elseif(ITEMKEYS_ACTION STREQUAL "uninstall")
+  if(NOT EXISTS "${ITEMKEYS_IN}")
+    message(FATAL_ERROR "${ITEMKEYS_IN}: not found: nothing was installed from this build")
+  endif()
+  file(STRINGS "${ITEMKEYS_IN}" installed)
+  # The prefix is what precedes BINDIR/itemkeys; it, BINDIR, DATAROOTDIR
+  # and MANDIR stay (Debian makes them for /usr/local), every other
+  # directory that the removal leaves empty goes.
+  set(prefix "")
+  foreach(path IN LISTS installed)
+    if(path MATCHES "^(.*)/${ITEMKEYS_BINDIR}/itemkeys$")
+      set(prefix "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  if(prefix STREQUAL "")
+    message(FATAL_ERROR "${ITEMKEYS_IN}: no ${ITEMKEYS_BINDIR}/itemkeys in it")
+  endif()
+  set(kept "${prefix}")
+  foreach(dir IN ITEMS "${ITEMKEYS_BINDIR}" "${ITEMKEYS_DATAROOTDIR}" "${ITEMKEYS_MANDIR}")
+    list(APPEND kept "${prefix}/${dir}")
+  endforeach()
+  foreach(path IN LISTS installed)
+    if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+      message(STATUS "Removing ${path}")
+      file(REMOVE "${path}")
+      if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+        message(FATAL_ERROR "could not remove ${path}")
+      endif()
+    endif()
+  endforeach()
+  foreach(path IN LISTS installed)
+    get_filename_component(dir "${path}" DIRECTORY)
+    while(IS_DIRECTORY "${dir}" AND NOT IS_SYMLINK "${dir}" AND NOT dir IN_LIST kept)
+      file(GLOB left LIST_DIRECTORIES true "${dir}/*")
+      if(left)
+        break()
+      endif()
+      message(STATUS "Removing ${dir}")
+      file(REMOVE_RECURSE "${dir}")
+      get_filename_component(dir "${dir}" DIRECTORY)
+    endwhile()
+  endforeach()
 elseif(ITEMKEYS_ACTION STREQUAL "copyright")
   file(READ ${ITEMKEYS_IN} license)
   if(NOT license MATCHES "^Copyright \\(c\\) ([^\n]*)\n\n(.*[^\n])\n*$")
