@@ -2,15 +2,16 @@
 # its package:
 #   Linux    itemkeys_VERSION-1_ARCH.deb: bin/itemkeys, the manual page
 #            (gzip -n), and in doc/itemkeys copyright (Debian's format, from
-#            LICENSE), changelog.gz (doc/changelog) and changelog.Debian.gz
-#            (the package's own, one entry made here); cmake --install
-#            installs the same under its prefix
+#            LICENSE), changelog.gz (doc/changelog), examples/ (the sample
+#            and its listing) and changelog.Debian.gz (the package's own,
+#            one entry made here); cmake --install installs the same under
+#            its prefix, but changelog.Debian.gz
 #   Windows  itemkeys-VERSION-win64.zip: itemkeys.exe, README.TXT, LICENSE.TXT
 #   MS-DOS   itemkeys-VERSION-dos.zip: ITEMKEYS.COM, README.TXT, LICENSE.TXT
-# README.TXT is the configured manual page rendered as plain text by groff,
-# after a few lines for that system (doc/readme-*.in); the .TXT files have
-# CR LF line ends.  All are made at build time by this file run as a
-# script (cmake -P, at the end).  CMakeLists.txt includes it for Linux and
+# README.TXT is the manual page, configured for that system, rendered as
+# plain text by groff after a few lines for that system (its section of
+# doc/readme.in); the .TXT files have CR LF line ends.  All are made at
+# build time by this file run as a script (cmake -P, at the end).  CMakeLists.txt includes it for Linux and
 # Windows, cmake/dos-build.cmake for MS-DOS.
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
@@ -100,11 +101,8 @@ set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack_modes.cmake)
 if(ITEMKEYS_DOS OR WIN32)
   # The zips: the program and two DOS text files, at the top.
   if(ITEMKEYS_DOS)
-    set(itemkeys_system dos)
-    set(itemkeys_program ${CMAKE_BINARY_DIR}/ITEMKEYS.COM)
-    install(FILES ${itemkeys_program} DESTINATION .)
+    install(FILES ${CMAKE_BINARY_DIR}/ITEMKEYS.COM DESTINATION .)
   else()
-    set(itemkeys_system windows)
     install(TARGETS itemkeys RUNTIME DESTINATION .)
   endif()
   find_program(ITEMKEYS_GROFF groff)
@@ -112,7 +110,22 @@ if(ITEMKEYS_DOS OR WIN32)
     message(FATAL_ERROR "README.TXT is rendered from the manual page with groff: install it "
       "(Debian and Ubuntu: apt-get install groff-base)")
   endif()
-  configure_file(${itemkeys_doc}/readme-${itemkeys_system}.in readme-head.txt @ONLY)
+  # The system's section of doc/readme.in, configured.
+  file(READ ${itemkeys_doc}/readme.in readme)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${itemkeys_doc}/readme.in)
+  string(FIND "${readme}" "\n== ${itemkeys_system} ==\n" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "${itemkeys_doc}/readme.in: no section == ${itemkeys_system} ==")
+  endif()
+  string(LENGTH "\n== ${itemkeys_system} ==\n" skip)
+  math(EXPR at "${at} + ${skip}")
+  string(SUBSTRING "${readme}" ${at} -1 readme)
+  string(FIND "${readme}" "\n== " end)
+  if(end GREATER_EQUAL 0)
+    math(EXPR end "${end} + 1")
+    string(SUBSTRING "${readme}" 0 ${end} readme)
+  endif()
+  file(CONFIGURE OUTPUT readme-head.txt CONTENT "${readme}" @ONLY)
   itemkeys_package_file(${CMAKE_BINARY_DIR}/README.TXT text
     DEPENDS ${CMAKE_BINARY_DIR}/readme-head.txt ${CMAKE_BINARY_DIR}/itemkeys.1
     SET ITEMKEYS_HEAD=${CMAKE_BINARY_DIR}/readme-head.txt ITEMKEYS_MAN=${CMAKE_BINARY_DIR}/itemkeys.1
