@@ -148,6 +148,13 @@ else()
   include(GNUInstallDirs)
   find_program(ITEMKEYS_GZIP gzip REQUIRED)
   install(TARGETS itemkeys RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Without the compiler's .comment section, as Debian's packages have
+  # their programs (lintian: binary-has-unneeded-section).
+  install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/itemkeys\" RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR \"objcopy --remove-section=.comment: \${status}\")
+    endif()")
   itemkeys_package_file(${CMAKE_BINARY_DIR}/itemkeys.1.gz gzip
     DEPENDS ${CMAKE_BINARY_DIR}/itemkeys.1
     SET ITEMKEYS_IN=${CMAKE_BINARY_DIR}/itemkeys.1 ITEMKEYS_GZIP=${ITEMKEYS_GZIP})
