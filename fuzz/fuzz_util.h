@@ -63,6 +63,12 @@ inline std::string fuzz_take_stdout() {
   return bytes;
 }
 
+// Whether BYTES start as UTF-16 text does, with FF FE or FE FF: the tool
+// refuses such a file.
+inline bool utf16_mark(const std::string &bytes) {
+  return bytes.rfind("\xff\xfe", 0) == 0 || bytes.rfind("\xfe\xff", 0) == 0;
+}
+
 // The lines of a file holding BYTES, read plainly by the rules of DOS text:
 // a byte order mark at the start is dropped, a Ctrl-Z ends the text, every
 // CR is dropped, LF ends a line, and a last line needs no LF.

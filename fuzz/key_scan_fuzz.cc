@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::string text;
   if (size > 0 && data[0] < 0x80) text = filler(sys_block_size - data[0] % 40);
   if (size > 0) text.append(reinterpret_cast<const char *>(data) + 1, size - 1);
+  if (utf16_mark(text)) return 0;  // refused by both
   fuzz_write(path, text.data(), text.size());
   FUZZ_CHECK(keyed(path, scan_key_lines) == keyed(path, read_key_lines));
   return 0;
