@@ -236,13 +236,14 @@ TEST(Failure, FullDiskAfterTheFirstBuffer) {
 
 // A pipe that closes long before the listing ends: the tool dies of
 // SIGPIPE, as filters do, or, with SIGPIPE ignored, reports a write error.
-// Windows has no SIGPIPE.
+// Windows has no SIGPIPE: there it is always the write error, in the same
+// words.
 TEST(Failure, ClosedPipe) {
-  if (windows_build()) GTEST_SKIP();
   fixture f("large");
   result killed = f.run_piped("", "head -c 10 >/dev/null");
-  EXPECT_EQ(killed.status, 128 + SIGPIPE);
-  EXPECT_EQ(killed.err, "");
+  EXPECT_EQ(killed.status, windows_build() ? 1 : 128 + SIGPIPE);
+  EXPECT_EQ(killed.err, windows_build() ? "itemkeys: write error: Broken pipe\n" : "");
+  if (windows_build()) return;
   result ignored = f.run_piped("trap '' PIPE;", "head -c 10 >/dev/null");
   EXPECT_EQ(ignored.status, 1);
   EXPECT_EQ(ignored.err, "itemkeys: write error: Broken pipe\n");
