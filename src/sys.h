@@ -35,12 +35,28 @@ static_assert(sys_out_size >= 1, "the output buffer needs room for a byte");
 // A position in a file, in bytes from its start.
 using sys_offset = std::int64_t;
 
+// A count of the bytes or lines of one file.  DOS's FAT keeps files below
+// 4 GiB, so 32 bits do there.
+#ifdef ITEMKEYS_DOS
+using sys_count = std::uint32_t;
+#else
+using sys_count = std::uint64_t;
+#endif
+
 // What ends a line of a message on standard error: the system's own line
 // end.
 #if defined(ITEMKEYS_DOS) || defined(_WIN32)
 constexpr char sys_message_end[] = "\r\n";
 #else
 constexpr char sys_message_end[] = "\n";
+#endif
+
+// The system's own spelling of --help, where it has one: "/?" on MS-DOS
+// and Windows; "" elsewhere.
+#if defined(ITEMKEYS_DOS) || defined(_WIN32)
+constexpr char sys_help_option[] = "/?";
+#else
+constexpr char sys_help_option[] = "";
 #endif
 
 // Handles of standard output and standard error.
@@ -53,6 +69,13 @@ constexpr int sys_ambiguous = -1;
 
 // An error of the tool's own: the handle cannot seek (a pipe, a terminal).
 constexpr int sys_no_seek = -2;
+
+#ifdef ITEMKEYS_DOS
+// MS-DOS gives a program its command line as one text, the command tail
+// in its PSP: splits it at whitespace into *ARGV, the program's name
+// first.  Returns the count.
+int sys_dos_arguments(char ***argv);
+#endif
 
 // Prepares standard output to take bytes as they stand (binary mode where
 // the system would translate line ends).  Called once, first.
