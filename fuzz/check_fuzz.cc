@@ -138,8 +138,6 @@ std::string plain_item_findings(const std::string &bytes) {
   return out;
 }
 
-bool utf16(const std::string &bytes) { return bytes.rfind("\xff\xfe", 0) == 0 || bytes.rfind("\xfe\xff", 0) == 0; }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {

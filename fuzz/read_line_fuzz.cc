@@ -1,7 +1,7 @@
 // Any bytes as a file: the lines text_read delivers in pieces are exactly
 // the lines of a plain reading of the DOS text, pieces are never empty and
 // hold no CR or LF, and read_line with a small buffer gives each line's
-// start.
+// start.  A file that starts as UTF-16 does is refused.
 #include <string>
 #include <vector>
 
@@ -11,9 +11,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static std::string path = fuzz_dir() + "/in";
   fuzz_write(path, data, size);
-  std::vector<std::string> want = dos_lines(std::string(reinterpret_cast<const char *>(data), size));
+  std::string bytes(reinterpret_cast<const char *>(data), size);
+  std::vector<std::string> want = dos_lines(bytes);
 
   std::string name = path;
+  if (utf16(bytes)) {
+    FUZZ_CHECK(!text_open(&name[0]));
+    return 0;
+  }
   FUZZ_CHECK(text_open(&name[0]));
   std::vector<std::string> got(1);
   const char *piece;

@@ -2,7 +2,8 @@
 // loaded and listed.  The listing must be byte for byte the one that a
 // plain reading of the same files makes here: keys parsed from each line's
 // first 254 characters, items taken from TEST.TXT's lines that start with a
-// digit, trailing whitespace dropped, wrapped whole.
+// digit, trailing whitespace dropped, wrapped whole; a TEST.TXT that starts
+// as UTF-16 does is refused, and nothing is listed.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,10 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   fuzz_take_stdout();
   std::memset(answer_table, ' ', sizeof answer_table);
   FUZZ_CHECK(load_answer_keys());
-  FUZZ_CHECK(write_report() == 0);
+  bool refused = utf16(files[14]);
+  FUZZ_CHECK(write_report() == (refused ? 1 : 0));
   FUZZ_CHECK(out_finish() == 0);
   std::string listing = fuzz_take_stdout();
   FUZZ_CHECK(chdir(start.c_str()) == 0);
-  FUZZ_CHECK(listing == plain_listing(files));
+  FUZZ_CHECK(listing == (refused ? "" : plain_listing(files)));
   return 0;
 }
