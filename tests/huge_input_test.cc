@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -247,6 +248,11 @@ TEST(HugeInput, RandomBytesEverywhere) {
   child_run r = run_tool(dir.path, dir.path / "out", dir.path / "err");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_file(dir.path / "err"), "");
+  // The listing is the one the plain reading of the rules makes.
+  std::string reference = "'" ITEMKEYS_PYTHON "' '" ITEMKEYS_SOURCE_DIR "/tests/reference_listing' '" +
+                          dir.path.string() + "' >'" + (dir.path / "reference").string() + "'";
+  ASSERT_EQ(std::system(reference.c_str()), 0);
+  EXPECT_TRUE(read_file(dir.path / "out") == read_file(dir.path / "reference"));
 }
 
 }  // namespace
