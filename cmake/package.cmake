@@ -79,11 +79,9 @@ if(ITEMKEYS_DOS OR WIN32)
     set(itemkeys_system windows)
     install(TARGETS itemkeys RUNTIME DESTINATION .)
   endif()
+  # groff is needed only for the zip: README.TXT is made when the zip is
+  # (cpack, cmake --install), not by the build.
   find_program(ITEMKEYS_GROFF groff)
-  if(NOT ITEMKEYS_GROFF)
-    message(FATAL_ERROR "README.TXT is rendered from the manual page with groff: install it "
-      "(Debian and Ubuntu: apt-get install groff-base)")
-  endif()
   configure_file(${itemkeys_doc}/readme-${itemkeys_system}.in readme-head.txt @ONLY)
   itemkeys_package_file(${CMAKE_BINARY_DIR}/README.TXT text
     DEPENDS ${CMAKE_BINARY_DIR}/readme-head.txt ${CMAKE_BINARY_DIR}/itemkeys.1
@@ -91,6 +89,11 @@ if(ITEMKEYS_DOS OR WIN32)
       ITEMKEYS_GROFF=${ITEMKEYS_GROFF})
   itemkeys_package_file(${CMAKE_BINARY_DIR}/LICENSE.TXT text
     DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE SET ITEMKEYS_IN=${PROJECT_SOURCE_DIR}/LICENSE)
+  install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${CMAKE_BINARY_DIR}\"
+      --target itemkeys_package_files RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR \"README.TXT and LICENSE.TXT could not be made\")
+    endif()")
   install(FILES ${CMAKE_BINARY_DIR}/README.TXT ${CMAKE_BINARY_DIR}/LICENSE.TXT DESTINATION .)
 
   set(CPACK_GENERATOR ZIP)
@@ -158,7 +161,11 @@ MS-DOS disks, and writes DOS text to standard output.")
 endif()
 
 get_property(itemkeys_files GLOBAL PROPERTY itemkeys_package_files)
-add_custom_target(itemkeys_package_files ALL DEPENDS ${itemkeys_files})
+if(ITEMKEYS_DOS OR WIN32)
+  add_custom_target(itemkeys_package_files DEPENDS ${itemkeys_files})
+else()
+  add_custom_target(itemkeys_package_files ALL DEPENDS ${itemkeys_files})
+endif()
 include(CPack)
 
 else()
@@ -175,6 +182,10 @@ if(ITEMKEYS_ACTION STREQUAL "text")
     file(READ ${ITEMKEYS_HEAD} text)
   endif()
   if(DEFINED ITEMKEYS_MAN)
+    if(NOT ITEMKEYS_GROFF)
+      message(FATAL_ERROR "README.TXT is rendered from the manual page with groff: install it "
+        "(Debian and Ubuntu: apt-get install groff-base)")
+    endif()
     # Ragged right and no hyphenation (.ad l, -rHY=0), one page (-rcR=1),
     # no escape sequences and no overstriking (-P-cbou).
     file(WRITE ${ITEMKEYS_OUT}.ad ".ad l\n")
