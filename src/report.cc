@@ -26,6 +26,7 @@
 #include "sys.h"
 #include "tables.h"
 #include "text.h"
+#include "wrap.h"
 
 namespace {
 
