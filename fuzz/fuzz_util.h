@@ -64,9 +64,9 @@ inline std::string fuzz_take_stdout() {
   return bytes;
 }
 
-// Whether a file holding BYTES starts as UTF-16 text does, which the
-// reader refuses.
-inline bool utf16(const std::string &bytes) {
+// Whether BYTES start as UTF-16 text does, with FF FE or FE FF: the tool
+// refuses such a file.
+inline bool utf16_mark(const std::string &bytes) {
   return bytes.rfind("\xff\xfe", 0) == 0 || bytes.rfind("\xfe\xff", 0) == 0;
 }
 

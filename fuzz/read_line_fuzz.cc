@@ -1,7 +1,7 @@
 // Any bytes as a file: the lines text_read delivers in pieces are exactly
 // the lines of a plain reading of the DOS text, pieces are never empty and
 // hold no CR or LF, and read_line with a small buffer gives each line's
-// start.  A file that starts as UTF-16 does is refused.
+// start.
 #include <string>
 #include <vector>
 
@@ -11,11 +11,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static std::string path = fuzz_dir() + "/in";
   fuzz_write(path, data, size);
-  std::string bytes(reinterpret_cast<const char *>(data), size);
-  std::vector<std::string> want = dos_lines(bytes);
+  std::vector<std::string> want = dos_lines(std::string(reinterpret_cast<const char *>(data), size));
 
   std::string name = path;
-  if (utf16(bytes)) {
+  if (utf16_mark(std::string(reinterpret_cast<const char *>(data), size))) {
     FUZZ_CHECK(!text_open(&name[0]));
     return 0;
   }

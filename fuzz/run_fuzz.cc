@@ -2,8 +2,7 @@
 // loaded and listed.  The listing must be byte for byte the one that a
 // plain reading of the same files makes here: keys parsed from each line's
 // first 254 characters, items taken from TEST.TXT's lines that start with a
-// digit, trailing whitespace dropped, wrapped whole; a TEST.TXT that starts
-// as UTF-16 does is refused, and nothing is listed.
+// digit, trailing whitespace dropped, wrapped whole.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,8 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   FUZZ_CHECK(chdir(dir.c_str()) == 0);
   fuzz_take_stdout();
   std::memset(answer_table, ' ', sizeof answer_table);
+  // A TEST.TXT in UTF-16 is refused before anything is written.
+  bool refused = utf16_mark(files[14]);
   FUZZ_CHECK(load_answer_keys());
-  bool refused = utf16(files[14]);
   FUZZ_CHECK(write_report() == (refused ? 1 : 0));
   FUZZ_CHECK(out_finish() == 0);
   std::string listing = fuzz_take_stdout();
