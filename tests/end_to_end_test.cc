@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "sys.h"
 #include "test_util.h"
 
 #ifndef _WIN32
@@ -155,6 +156,25 @@ TEST(Listing, EveryFixtureAsStored) {
       EXPECT_TRUE(r.out == expected(listing));
     }
   }
+}
+
+// Whitespace that changes at every byte, over more than two blocks, at an
+// item's end (dropped) and before its last word (listed whole: read again
+// from the file, across the blocks, on every system).  After "1. a" every
+// byte is whitespace, so each line but the last is 79 bytes.
+TEST(Listing, MixedWhitespaceAcrossBlocks) {
+  std::string blanks;
+  while (blanks.size() < 2 * sys_block_size + 1000) blanks += " \t";
+  fixture f("tests/data/noitems", [&blanks](std::string &name, std::string &bytes) {
+    bytes = name == "TEST.TXT" ? "Title\r\n1. a" + blanks + "\r\n2. a" + blanks + "b\r\n3. c\r\n" : "";
+  });
+  std::string second = "2. a" + blanks + "b", want = "#MMPI FORM R and answer keys.\r\n\r\n1. a\r\n\r\n";
+  for (std::size_t at = 0; at < second.size(); at += 79) want += second.substr(at, 79) + "\r\n";
+  want += "\r\n3. c\r\n";
+  result r = f.run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out == want);
 }
 
 // A failure and what it gives: an empty standard output and the message,
