@@ -105,11 +105,9 @@ if(ITEMKEYS_DOS OR WIN32)
   else()
     install(TARGETS itemkeys RUNTIME DESTINATION .)
   endif()
+  # groff is needed only for the zip: README.TXT is made when the zip is
+  # (cpack, cmake --install), not by the build.
   find_program(ITEMKEYS_GROFF groff)
-  if(NOT ITEMKEYS_GROFF)
-    message(FATAL_ERROR "README.TXT is rendered from the manual page with groff: install it "
-      "(Debian and Ubuntu: apt-get install groff-base)")
-  endif()
   # The system's section of doc/readme.in, configured.
   file(READ ${itemkeys_doc}/readme.in readme)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${itemkeys_doc}/readme.in)
@@ -132,6 +130,11 @@ if(ITEMKEYS_DOS OR WIN32)
       ITEMKEYS_GROFF=${ITEMKEYS_GROFF})
   itemkeys_package_file(${CMAKE_BINARY_DIR}/LICENSE.TXT text
     DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE SET ITEMKEYS_IN=${PROJECT_SOURCE_DIR}/LICENSE)
+  install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${CMAKE_BINARY_DIR}\"
+      --target itemkeys_package_files RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR \"README.TXT and LICENSE.TXT could not be made\")
+    endif()")
   install(FILES ${CMAKE_BINARY_DIR}/README.TXT ${CMAKE_BINARY_DIR}/LICENSE.TXT DESTINATION .)
 
   set(CPACK_GENERATOR ZIP)
@@ -233,7 +236,11 @@ MS-DOS disks, and writes DOS text to standard output.")
 endif()
 
 get_property(itemkeys_files GLOBAL PROPERTY itemkeys_package_files)
-add_custom_target(itemkeys_package_files ALL DEPENDS ${itemkeys_files})
+if(ITEMKEYS_DOS OR WIN32)
+  add_custom_target(itemkeys_package_files DEPENDS ${itemkeys_files})
+else()
+  add_custom_target(itemkeys_package_files ALL DEPENDS ${itemkeys_files})
+endif()
 include(CPack)
 
 else()
@@ -254,6 +261,10 @@ if(ITEMKEYS_ACTION STREQUAL "text")
     file(READ ${ITEMKEYS_HEAD} text)
   endif()
   if(DEFINED ITEMKEYS_MAN)
+    if(NOT ITEMKEYS_GROFF)
+      message(FATAL_ERROR "README.TXT is rendered from the manual page with groff: install it "
+        "(Debian and Ubuntu: apt-get install groff-base)")
+    endif()
     # Ragged right and no hyphenation (.ad l, -rHY=0), one page (-rcR=1),
     # no escape sequences and no overstriking (-P-cbou).
     file(WRITE ${ITEMKEYS_OUT}.ad ".ad l\n")

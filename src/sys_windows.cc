@@ -6,10 +6,13 @@
 #include <fcntl.h>
 #include <io.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <windows.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
 #include "sys.h"
 #include "sys_libc.h"
@@ -35,6 +38,22 @@ int sys_open(char *name, int *err) {
 std::ptrdiff_t sys_read(int h, char *buf, std::size_t n, int *err) {
   return read_fully([h](char *b, std::size_t m) { return _read(h, b, static_cast<unsigned>(m < chunk ? m : chunk)); },
                     buf, n, err);
+}
+
+bool sys_seek(int h, sys_offset offset, int *err) {
+  // Only a file's bytes are the same when read again.
+  struct _stati64 st;
+  if (_fstati64(h, &st) != 0) {
+    *err = errno;
+    return false;
+  }
+  if ((st.st_mode & _S_IFMT) != _S_IFREG) {
+    *err = sys_no_seek;
+    return false;
+  }
+  if (_lseeki64(h, offset, SEEK_SET) >= 0) return true;
+  *err = errno == ESPIPE ? sys_no_seek : errno;
+  return false;
 }
 
 // A write to a pipe whose reading end was closed fails with ERROR_NO_DATA
