@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,19 +14,11 @@
 #include "tables.h"
 #include "test_util.h"
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
 
-struct outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
+using outcome = run_outcome;
 
 // The fifteen files, by name.
 using file_set = std::map<std::string, std::string>;
@@ -58,11 +49,7 @@ outcome run(const file_set &files, const std::string &args) {
   // The redirections first, so that ARGS may send standard output elsewhere.
   std::string command = "cd '" + work.string() + "' && " + tool_runner() + " '" + tool_path() + "' </dev/null >'" +
                         out.string() + "' 2>'" + err.string() + "' " + args;
-  int status = std::system(command.c_str());
-#ifndef _WIN32
-  status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-#endif
-  return {status, read_file(out), read_file(err)};
+  return run_shell(command, out, err);
 }
 
 // TEXT with each LF made the line end of the system the tool was built
@@ -220,7 +207,7 @@ TEST(Listing, RefusesUtf16) {
 TEST(Options, HelpAndVersion) {
   file_set none;
   std::vector<std::string> helps = {"--help", "--check --help", "--version --help"};
-  if (windows_build()) helps.push_back("/?");
+  if (windows_build()) helps.insert(helps.end(), {"/?", "--HELP"});
   for (const std::string &args : helps) {
     outcome r = run(none, args);
     EXPECT_EQ(r.status, 0) << args;
@@ -234,6 +221,16 @@ TEST(Options, HelpAndVersion) {
     EXPECT_EQ(r.out.rfind(system_lines("itemkeys 1.1\n"), 0), 0u) << args;
     EXPECT_EQ(r.err, "") << args;
   }
+}
+
+// Options are taken whatever their case on Windows, as its commands'
+// switches are; elsewhere "--CHECK" is an argument like any other.
+TEST(Options, CaseOnWindowsOnly) {
+  file_set files = clean_files();
+  files["KEY.F"] += "1.\r\n";
+  outcome r = run(files, "--CHECK");
+  EXPECT_EQ(r.status, windows_build() ? 1 : 0);
+  EXPECT_EQ(r.out.rfind("#MMPI FORM R", 0) == 0, !windows_build());
 }
 
 TEST(Options, OutputThatCannotBeWritten) {
