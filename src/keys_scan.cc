@@ -61,27 +61,6 @@ inline bool common_line(const unsigned char *p, const unsigned char *mask, const
   return true;
 }
 
-// Keys the run of common lines of the shape of MASK and BYTES, SIZE bytes
-// each, at P; returns the end of the run.  Lines go two at a time, so that
-// the loop's own cost is paid once for two.
-inline const unsigned char *common_run(char *column, const unsigned char *p, const unsigned char *end,
-                                       const unsigned char *mask, const unsigned char *bytes,
-                                       std::ptrdiff_t size) {
-  unsigned item, item2;
-  unsigned char answer, answer2;
-  while (end - p >= size + word_size && common_line(p, mask, bytes, &item, &answer) &&
-         common_line(p + size, mask, bytes, &item2, &answer2)) {
-    column[item] = static_cast<char>(answer);
-    column[item2] = static_cast<char>(answer2);
-    p += 2 * size;
-  }
-  if (end - p >= word_size && common_line(p, mask, bytes, &item, &answer)) {
-    column[item] = static_cast<char>(answer);
-    p += size;
-  }
-  return p;
-}
-
 // The same for one to three digits: whether the word W read at P starts
 // with a key line of one to three digits, ". ", an answer above the space
 // and CR LF or LF; if so sets its key and returns the start of the next
@@ -118,10 +97,6 @@ const unsigned char *common_lines(char *column, const unsigned char *p, const un
     if (common_line(p, lf_first ? lf_mask : crlf_mask, lf_first ? lf_bytes : crlf_bytes, &item, &answer)) {
       column[item] = static_cast<char>(answer);
       p += word_size - lf_first;
-    } else if (common_line(p, lf_first ? crlf_mask : lf_mask, lf_first ? crlf_bytes : lf_bytes, &item,
-                           &answer)) {
-      column[item] = static_cast<char>(answer);
-      p += word_size - !lf_first;
     } else {
       const unsigned char *next = short_line(column, p, load_word(p));
       if (next == nullptr) return false;
@@ -173,11 +148,14 @@ int scan_with(char *column, std::size_t (*scan)(char *, const unsigned char *, s
 
 const unsigned char *scan_common_lines(char *column, const unsigned char *p, const unsigned char *end) {
   if (end - p < word_size) return p;
-  unsigned item;
-  unsigned char answer;
   // A file's lines mostly end alike: the run takes first the line end of
-  // its first line.
-  if (common_line(p, lf_mask, lf_bytes, &item, &answer)) return common_lines<true>(column, p, end);
+  // its first line, if that ends within the word.
+  std::uint64_t lf = load_word(p) ^ 0x0a0a0a0a0a0a0a0a;
+  std::uint64_t lfs = (lf - 0x0101010101010101) & ~lf & 0x8080808080808080;
+  if (lfs != 0) {
+    unsigned at = static_cast<unsigned>(__builtin_ctzll(lfs)) >> 3;
+    if (at > 0 && p[at - 1] != '\r') return common_lines<true>(column, p, end);
+  }
   return common_lines<false>(column, p, end);
 }
 

@@ -123,7 +123,7 @@ std::size_t scan_key_block_sse2(char *column, const unsigned char *text, std::si
   for (;;) {
     if (chunks_left == 0) {
       const unsigned char *run_end = scan_common_lines(column, p, end);
-      if (run_end - p < chunk_size / 2) chunks_left = 4;
+      if (run_end - p < chunk_size / 2) chunks_left = 32;
       p = run_end;
     } else {
       --chunks_left;
