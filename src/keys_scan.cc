@@ -42,6 +42,19 @@ std::uint64_t load_word(const unsigned char *p) {
   return w;
 }
 
+// The index of the lowest byte of M, not 0, that has a bit set.  With two
+// 32-bit halves where a word is wider than the machine's (the DOS build
+// has no 64-bit count).
+inline unsigned first_byte(std::uint64_t m) {
+#if UINTPTR_MAX > 0xffffffffu
+  return static_cast<unsigned>(__builtin_ctzll(m)) >> 3;
+#else
+  std::uint32_t low = static_cast<std::uint32_t>(m);
+  if (low != 0) return static_cast<unsigned>(__builtin_ctz(low)) >> 3;
+  return 4 + (static_cast<unsigned>(__builtin_ctz(static_cast<std::uint32_t>(m >> 32))) >> 3);
+#endif
+}
+
 // Whether the eight bytes at P hold a common key line of the shape of MASK
 // and BYTES, and if so its item and answer.  The answer must lie above the
 // space; rarer answers take the longer way.
@@ -69,7 +82,7 @@ inline const unsigned char *short_line(char *column, const unsigned char *p, std
   std::uint64_t x = w ^ 0x3030303030303030;
   std::uint64_t non_digits = (((x & 0x7f7f7f7f7f7f7f7f) + 0x7676767676767676) | x) & 0x8080808080808080;
   // The first non-digit byte, at 1 to 3 for such a line.
-  unsigned digits = static_cast<unsigned>(__builtin_ctzll(non_digits | 0x8000000000000000)) >> 3;
+  unsigned digits = first_byte(non_digits | 0x8000000000000000);
   std::uint64_t rest = w >> (8 * (digits & 7));
   unsigned char answer = static_cast<unsigned char>(rest >> 16);
   unsigned char after = static_cast<unsigned char>(rest >> 24);
@@ -153,7 +166,7 @@ const unsigned char *scan_common_lines(char *column, const unsigned char *p, con
   std::uint64_t lf = load_word(p) ^ 0x0a0a0a0a0a0a0a0a;
   std::uint64_t lfs = (lf - 0x0101010101010101) & ~lf & 0x8080808080808080;
   if (lfs != 0) {
-    unsigned at = static_cast<unsigned>(__builtin_ctzll(lfs)) >> 3;
+    unsigned at = first_byte(lfs);
     if (at > 0 && p[at - 1] != '\r') return common_lines<true>(column, p, end);
   }
   return common_lines<false>(column, p, end);
