@@ -6,10 +6,10 @@
 
 #include "tables.h"
 
-// Reads KEY.F ... KEY.L in scale order and sets, for every key line whose
-// item number is 999 or less, that item's cell in the scale's column; a
-// later line for the same item wins, and every other cell of the column is
-// a space.  Returns false after a file could not be opened, read or closed
+// Reads KEY.F ... KEY.L in scale order into answer_table, which must be
+// blank, and sets, for every key line whose item number is 999 or less,
+// that item's cell in the scale's column; a later line for the same item
+// wins, and every other cell of the column stays a space.  Returns false after a file could not be opened, read or closed
 // (the failure is reported; every later file is still opened, so that each
 // one that fails is named, but none is read).
 bool load_answer_keys();
