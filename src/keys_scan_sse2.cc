@@ -120,6 +120,9 @@ std::size_t scan_key_block_sse2(char *column, const unsigned char *text, std::si
   // Chunks to take before the word tests are tried again: where they
   // found only a short run, the lines are mostly of other shapes.
   int chunks_left = 0;
+  // Whether the last line was longer than a chunk: the next is then taken
+  // by scan_key_line too, whose memchr goes faster over long lines.
+  bool long_line = false;
   for (;;) {
     if (chunks_left == 0) {
       const unsigned char *run_end = scan_common_lines(column, p, end);
@@ -129,11 +132,19 @@ std::size_t scan_key_block_sse2(char *column, const unsigned char *text, std::si
       --chunks_left;
     }
     if (end - p < chunk_size) break;
+    const unsigned char *next;
+    if (long_line) {
+      next = scan_key_line(column, p, end);
+      if (next == nullptr) return static_cast<std::size_t>(p - text);
+      long_line = next - p > chunk_size;
+      p = next;
+      continue;
+    }
     chunk_masks m;
     classify(p, &m);
-    const unsigned char *next;
     if (m.lf == 0) {
       next = scan_key_line(column, p, end);
+      long_line = true;
     } else {
       unsigned last = 63 - static_cast<unsigned>(__builtin_clzll(m.lf));
       std::uint64_t lines = last == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << last) - 1;
