@@ -235,7 +235,7 @@ TEST(ScanKeyLines, AgreesWithThePlainLoop) {
       "5\n12. T\n7\n3. F\n88\n456. T\n",  // a number's digits end at its line
       "1234. T\r\n0012. F\r\n12345. T\r\n999. T\t\t\r\n  5. T\r\n\r\n\n",
       "12\r. T\r\n12.\r T\n123. \rT\r\n\r12. F\n12.\v F\n12.  T\n12. \r\n12.\n",
-      "1.5. T\n23. TF\r\nScale 12. T\r\n12 T\n12:. T\n" "7. \x01\n8. \x80\n",
+      "1.5. T\n23. TF\r\nScale 12. T\r\n12 T\n12:. T\n7. \x01\n8. \x80\n",
       "101. T\r\n102. F\r\n103. T\r\n103. F\r\n104. T\n105. F\n106. \x01\r\n107. T\r\n108.  T\r\n",
   };
   scratch_dir dir;
