@@ -23,6 +23,11 @@
 
 namespace {
 
+// A build for a machine whose words are narrower than eight bytes and whose
+// code must stay small (DOS) has no word tests (ITEMKEYS_NO_WORD_TESTS):
+// every line goes to scan_key_line.
+#ifndef ITEMKEYS_NO_WORD_TESTS
+
 // The commonest key lines, "123. T" and CR LF or LF alone, are tested as
 // one 8-byte word: where a shape's mask has 0xff the line must hold its
 // bytes' byte, and where common_digits has 0x80 a digit.  Words are read in
@@ -42,18 +47,8 @@ std::uint64_t load_word(const unsigned char *p) {
   return w;
 }
 
-// The index of the lowest byte of M, not 0, that has a bit set.  With two
-// 32-bit halves where a word is wider than the machine's (the DOS build
-// has no 64-bit count).
-inline unsigned first_byte(std::uint64_t m) {
-#if UINTPTR_MAX > 0xffffffffu
-  return static_cast<unsigned>(__builtin_ctzll(m)) >> 3;
-#else
-  std::uint32_t low = static_cast<std::uint32_t>(m);
-  if (low != 0) return static_cast<unsigned>(__builtin_ctz(low)) >> 3;
-  return 4 + (static_cast<unsigned>(__builtin_ctz(static_cast<std::uint32_t>(m >> 32))) >> 3);
-#endif
-}
+// The index of the lowest byte of M, not 0, that has a bit set.
+inline unsigned first_byte(std::uint64_t m) { return static_cast<unsigned>(__builtin_ctzll(m)) >> 3; }
 
 // Whether the eight bytes at P hold a common key line of the shape of MASK
 // and BYTES, and if so its item and answer.  The answer must lie above the
@@ -125,6 +120,8 @@ const unsigned char *common_lines(char *column, const unsigned char *p, const un
   return p;
 }
 
+#endif  // ITEMKEYS_NO_WORD_TESTS
+
 // The portable block scan: runs of common lines by the word test, and any
 // other line by scan_key_line.  Returns the offset of the first line left
 // to read_key_line, or LEN when every line was judged.
@@ -160,6 +157,11 @@ int scan_with(char *column, std::size_t (*scan)(char *, const unsigned char *, s
 }  // namespace
 
 const unsigned char *scan_common_lines(char *column, const unsigned char *p, const unsigned char *end) {
+#ifdef ITEMKEYS_NO_WORD_TESTS
+  static_cast<void>(column);
+  static_cast<void>(end);
+  return p;
+#else
   if (end - p < word_size) return p;
   // A file's lines mostly end alike: the run takes first the line end of
   // its first line, if that ends within the word.
@@ -170,6 +172,7 @@ const unsigned char *scan_common_lines(char *column, const unsigned char *p, con
     if (at > 0 && p[at - 1] != '\r') return common_lines<true>(column, p, end);
   }
   return common_lines<false>(column, p, end);
+#endif
 }
 
 const unsigned char *scan_key_line(char *column, const unsigned char *p, const unsigned char *end) {
