@@ -61,6 +61,11 @@ const unsigned char *scan_common_lines(char *column, const unsigned char *p, con
 // shows them, in COLUMN.  Returns the length of the lines judged: LEN, or
 // the offset of the first line left to read_key_line.
 std::size_t scan_key_block_sse2(char *column, const unsigned char *text, std::size_t len);
+
+// For the SSE2 scan.  Whether the line at P, with a word's bytes there, is
+// a common key line as scan_common_lines keys them; if so sets its key and
+// returns the start of the next line, else nullptr.
+const unsigned char *scan_common_key_line(char *column, const unsigned char *p);
 #endif
 
 #endif  // ITEMKEYS_KEYS_H_

@@ -175,6 +175,22 @@ const unsigned char *scan_common_lines(char *column, const unsigned char *p, con
 #endif
 }
 
+#ifdef ITEMKEYS_SCAN_SSE2
+const unsigned char *scan_common_key_line(char *column, const unsigned char *p) {
+  unsigned item;
+  unsigned char answer;
+  if (common_line(p, crlf_mask, crlf_bytes, &item, &answer)) {
+    column[item] = static_cast<char>(answer);
+    return p + word_size;
+  }
+  if (common_line(p, lf_mask, lf_bytes, &item, &answer)) {
+    column[item] = static_cast<char>(answer);
+    return p + word_size - 1;
+  }
+  return short_line(column, p, load_word(p));
+}
+#endif
+
 const unsigned char *scan_key_line(char *column, const unsigned char *p, const unsigned char *end) {
   const unsigned char *s = p;
   if (is_digit(*s)) {

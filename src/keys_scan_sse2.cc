@@ -22,6 +22,11 @@
 // bytes of a block (a word is read up to three bytes before a line) and of
 // its last 64 go to scan_key_line.
 //
+// Where the lines are of the commonest shape, the runs of them are taken
+// before the chunks: two lines "123. T" of one line end at a time, by one
+// 16-byte compare of their bytes against the bounds of each; the lines of a
+// pair that fails go one at a time to the word tests of keys_scan.cc.
+//
 // Limits: little-endian, as x86-64 is; no load reaches past the LF that
 // ends the block's text.
 
@@ -107,6 +112,64 @@ inline void key_lines(char *column, const unsigned char *p, const chunk_masks &m
   }
 }
 
+// The item of the three digits at P.
+inline unsigned three_digits(const unsigned char *p) {
+  return static_cast<unsigned>(p[0]) * 100 + static_cast<unsigned>(p[1]) * 10 + p[2] - '0' * 111;
+}
+
+// The bounds of each byte of a pair of lines "123. T" and CR LF (row 0),
+// or LF (row 1): a digit, the dot, the space, an answer above the space,
+// the line end; the two bytes after a pair with LF are free.
+alignas(16) constexpr unsigned char pair_low[2][16] = {
+    {'0', '0', '0', '.', ' ', '!', '\r', '\n', '0', '0', '0', '.', ' ', '!', '\r', '\n'},
+    {'0', '0', '0', '.', ' ', '!', '\n', '0', '0', '0', '.', ' ', '!', '\n', 0, 0},
+};
+alignas(16) constexpr unsigned char pair_high[2][16] = {
+    {'9', '9', '9', '.', ' ', 0xff, '\r', '\n', '9', '9', '9', '.', ' ', 0xff, '\r', '\n'},
+    {'9', '9', '9', '.', ' ', 0xff, '\n', '9', '9', '9', '.', ' ', 0xff, '\n', 0xff, 0xff},
+};
+
+// Keys the run of pairs of lines "123. T" and CR LF, or LF if LF, at P,
+// two in one 16-byte test; returns the start of the first pair that is
+// not two such lines.
+template <bool lf>
+inline const unsigned char *common_pairs(char *column, const unsigned char *p, const unsigned char *end) {
+  constexpr int size = lf ? 7 : 8;
+  const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i *>(pair_low[lf]));
+  const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i *>(pair_high[lf]));
+  if (end - p < 16) return p;
+  for (const unsigned char *last = end - 16; p <= last; p += 2 * size) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i in = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, low), v), _mm_cmpeq_epi8(_mm_min_epu8(v, high), v));
+    if (_mm_movemask_epi8(in) != 0xffff) break;
+    column[three_digits(p)] = static_cast<char>(p[5]);
+    column[three_digits(p + size)] = static_cast<char>(p[size + 5]);
+  }
+  return p;
+}
+
+// Keys the run of common lines at P, as scan_common_lines does: two lines
+// of three digits at a time where they follow each other, with the line
+// end that the last such pair had, else one at a time.
+const unsigned char *common_run(char *column, const unsigned char *p, const unsigned char *end) {
+  bool lf = false;
+  for (;;) {
+    const unsigned char *q = lf ? common_pairs<true>(column, p, end) : common_pairs<false>(column, p, end);
+    if (q == p) {
+      q = lf ? common_pairs<false>(column, p, end) : common_pairs<true>(column, p, end);
+      if (q != p) lf = !lf;
+    }
+    // The pair at Q is not two such lines: its lines one at a time.
+    for (int i = 0; i < 2; ++i) {
+      if (end - q < 8) return q;
+      const unsigned char *next = scan_common_key_line(column, q);
+      if (next == nullptr) return q;
+      q = next;
+    }
+    p = q;
+  }
+}
+
 }  // namespace
 
 std::size_t scan_key_block_sse2(char *column, const unsigned char *text, std::size_t len) {
@@ -125,7 +188,7 @@ std::size_t scan_key_block_sse2(char *column, const unsigned char *text, std::si
   bool long_line = false;
   for (;;) {
     if (chunks_left == 0) {
-      const unsigned char *run_end = scan_common_lines(column, p, end);
+      const unsigned char *run_end = common_run(column, p, end);
       if (run_end - p < chunk_size / 2) chunks_left = 32;
       p = run_end;
     } else {
