@@ -151,9 +151,13 @@ int write_item_text(const char *name, const char *bytes, std::size_t len) {
   }
 }
 
+#if defined(__BYTE_ORDER__)
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "an item's row is read as little-endian words");
+#endif
+
 // The scales that key ITEM, as bit S - 1 for scale S: its row read as two
-// words, the bytes that are not a space marked in their top bits, and
-// those gathered into one byte each by a multiply.
+// words, the first byte the lowest, the bytes that are not a space marked
+// in their top bits, and those gathered into one byte each by a multiply.
 unsigned keying_scales(int item) {
   auto marks = [](const char *bytes) {
     std::uint64_t w;
