@@ -55,15 +55,26 @@ int read_key_lines(char *column) {
 }
 
 bool load_answer_keys() {
+  bool loaded = true;
   for (int scale = 1; scale < scale_count; ++scale) {
     char name[16] = "KEY.";
     std::strcat(name, scale_names[scale]);
-    if (!text_open(name)) return false;
+    if (!text_open(name)) {
+      loaded = false;
+      continue;
+    }
+    if (!loaded) {
+      text_close();
+      continue;
+    }
     std::memset(file_answers, ' ', sizeof file_answers);
     int got = scan_key_lines(file_answers);
     bool closed = text_close();
-    if (got == text_error || !closed) return false;
+    if (got == text_error || !closed) {
+      loaded = false;
+      continue;
+    }
     for (int item = 0; item < item_rows; ++item) answer_table[item][scale] = file_answers[item];
   }
-  return true;
+  return loaded;
 }

@@ -6,25 +6,13 @@
 
 #include "tables.h"
 
-// A key line is judged by its first key_line_keep characters, as many as a
-// DOS line buffer held; the rest of a longer line is skipped unread.
-constexpr std::size_t key_line_keep = 254;
-
 // Reads KEY.F ... KEY.L in scale order and sets, for every key line whose
 // item number is 999 or less, that item's cell in the scale's column; a
 // later line for the same item wins, and every other cell of the column is
-// a space.  Returns false after a file could not
-// be opened, read or closed (the failure is reported; later files are not
-// read).
+// a space.  Returns false after a file could not be opened, read or closed
+// (the failure is reported; every later file is still opened, so that each
+// one that fails is named, but none is read).
 bool load_answer_keys();
-
-// NUMBER, a decimal item number read so far, with DIGIT after it.  It
-// saturates at item_rows, which no item has, so that an item number of any
-// length costs nothing and cannot overflow.
-inline unsigned add_item_digit(unsigned number, unsigned char digit) {
-  number = number * 10 + static_cast<unsigned>(digit - '0');
-  return number > item_rows ? static_cast<unsigned>(item_rows) : number;
-}
 
 // Reads the LEN bytes at LINE as a key line "%d. %c": a digit first, a
 // decimal item number, "." directly after it, optional whitespace, then the

@@ -43,6 +43,8 @@ void put_bytes(const char *s, std::size_t n) {
 
 }  // namespace
 
+void out_bytes(const char *s, std::size_t n) { put_bytes(s, n); }
+
 void out_newline() { put_bytes("\r\n", 2); }
 
 void out_line(const char *s, std::size_t n) {

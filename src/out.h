@@ -9,6 +9,9 @@
 // output stays a prefix of what was meant; out_finish reports the failure.
 void out_line(const char *s, std::size_t n);
 
+// Writes the N bytes at S as they stand.
+void out_bytes(const char *s, std::size_t n);
+
 // Writes an empty line: the DOS line end alone.
 void out_newline();
 

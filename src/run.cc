@@ -1,21 +1,116 @@
-// The run sequence, the one place that calls the phases.
+// The run sequence, the one place that calls the phases, and the command
+// line: without an option the listing; --check, --help or --version
+// instead.  Any other argument is ignored, as batch files may pass anything.
 #include "run.h"
 
+#include <cstddef>
 #include <cstring>
 
+#include "check.h"
 #include "keys.h"
 #include "out.h"
 #include "report.h"
 #include "sys.h"
 #include "tables.h"
+#include "text.h"
+
+#ifndef ITEMKEYS_VERSION
+#error "the build sets ITEMKEYS_VERSION"
+#endif
+
+namespace {
+
+enum run_mode { listing_mode, check_mode, help_mode, version_mode };
+
+// The mode that ARGV's options ask for: --help wins over --version, and
+// that over --check.
+run_mode chosen_mode(int argc, char **argv) {
+  bool check = false;
+  bool version = false;
+  for (int i = 1; i < argc; ++i) {
+    const char *arg = argv[i];
+    if (std::strcmp(arg, "--help") == 0 || (sys_help_option[0] != '\0' && std::strcmp(arg, sys_help_option) == 0))
+      return help_mode;
+    if (std::strcmp(arg, "--version") == 0) version = true;
+    if (std::strcmp(arg, "--check") == 0) check = true;
+  }
+  return version ? version_mode : check ? check_mode : listing_mode;
+}
+
+// Writes the LINES, each with the system's line end.
+void write_lines(const char *const *lines, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    out_bytes(lines[i], std::strlen(lines[i]));
+    out_bytes(sys_message_end, sizeof sys_message_end - 1);
+  }
+}
+
+void write_help() {
+  const char *const usage[] = {
+      "Usage: itemkeys [--check | --help | --version]",
+      "Reads the answer keys KEY.F ... KEY.L and the items of TEST.TXT from the",
+      "current directory and writes the annotated listing to standard output.",
+      "",
+      "  --check    write no listing; proofread the files instead, one line per",
+      "             finding, as FILE:LINE: message",
+      "  --help     show this text",
+      "  --version  show the version",
+  };
+  const char *const status[] = {
+      "",
+      "Exit status: 0 done; 1 a failure, told on standard error; 255 closing",
+      "TEST.TXT failed.  With --check: 0 nothing found, 1 findings, 2 a file",
+      "could not be read.",
+  };
+  write_lines(usage, sizeof usage / sizeof *usage);
+  if (sys_help_option[0] != '\0') {
+    const char *const also[] = {"  /?         the same as --help"};
+    write_lines(also, 1);
+  }
+  write_lines(status, sizeof status / sizeof *status);
+}
+
+void write_version() {
+  const char *const lines[] = {
+      "itemkeys " ITEMKEYS_VERSION,
+      "Copyright (c) 2026 The itemkeys authors.  Free software under the",
+      "two-clause BSD licence (LICENSE); there is NO WARRANTY.",
+  };
+  write_lines(lines, sizeof lines / sizeof *lines);
+}
+
+// The listing, with the exit status of a run without options.
+int list() {
+  std::memset(answer_table, ' ', sizeof answer_table);
+  if (load_answer_keys()) return write_report() & 0xff;
+  // Name the item file too, if it would fail as well.
+  char name[] = "TEST.TXT";
+  if (text_open(name)) text_close();
+  return 1;
+}
+
+}  // namespace
 
 int run_itemkeys(int argc, char **argv) {
-  (void)argc;
-  (void)argv;
   sys_start();
-  std::memset(answer_table, ' ', sizeof answer_table);
-  int status = 1;
-  if (load_answer_keys()) status = write_report() & 0xff;
-  if (out_finish() != 0 || out_close() != 0) return 1;
+  run_mode mode = chosen_mode(argc, argv);
+  int status = 0;
+  int failed = 1;
+  switch (mode) {
+    case listing_mode:
+      status = list();
+      break;
+    case check_mode:
+      status = check_files();
+      failed = check_trouble;
+      break;
+    case help_mode:
+      write_help();
+      break;
+    case version_mode:
+      write_version();
+      break;
+  }
+  if (out_finish() != 0 || out_close() != 0) return failed;
   return status;
 }

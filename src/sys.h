@@ -31,6 +31,14 @@ constexpr char sys_message_end[] = "\r\n";
 constexpr char sys_message_end[] = "\n";
 #endif
 
+// The system's own spelling of --help, where it has one: "/?" on MS-DOS
+// and Windows; "" elsewhere.
+#if defined(ITEMKEYS_DOS) || defined(_WIN32)
+constexpr char sys_help_option[] = "/?";
+#else
+constexpr char sys_help_option[] = "";
+#endif
+
 // Handles of standard output and standard error.
 constexpr int sys_stdout = 1;
 constexpr int sys_stderr = 2;

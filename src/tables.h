@@ -4,6 +4,7 @@
 #ifndef ITEMKEYS_TABLES_H_
 #define ITEMKEYS_TABLES_H_
 
+#include <cstddef>
 #include <cstdint>
 
 // Scale abbreviations by scale index.  The index is the scale's column in
@@ -19,8 +20,20 @@ extern const char *const scale_names[scale_count];
 constexpr int item_rows = 1000;
 extern char answer_table[item_rows][scale_count];
 
+// NUMBER, a decimal item number read so far, with DIGIT after it.  It
+// saturates at item_rows, which no item has, so that an item number of any
+// length costs nothing and cannot overflow.
+inline unsigned add_item_digit(unsigned number, unsigned char digit) {
+  number = number * 10 + static_cast<unsigned>(digit - '0');
+  return number > item_rows ? static_cast<unsigned>(item_rows) : number;
+}
+
 // The listing covers items 1 to report_item_count.
 constexpr std::int16_t report_item_count = 399;
+
+// A key line is judged by its first key_line_keep characters, as many as a
+// DOS line buffer held; the rest of a longer line is skipped unread.
+constexpr std::size_t key_line_keep = 254;
 
 // Character classes.  Digit: "0" to "9".  Whitespace: space and bytes 9 to
 // 13.  Every other byte, NUL and 128 to 255 included, is neither.

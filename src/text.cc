@@ -94,6 +94,12 @@ bool text_open(char *name) {
     handle = -1;
     return false;
   }
+  if (end - pos >= 2 && (std::memcmp(pos, "\xff\xfe", 2) == 0 || std::memcmp(pos, "\xfe\xff", 2) == 0)) {
+    report_failure(name, "UTF-16 text; save it as plain text (ANSI or DOS)");
+    sys_close(handle, &err);
+    handle = -1;
+    return false;
+  }
   if (end - pos >= 3 && std::memcmp(pos, byte_order_mark, 3) == 0) pos += 3;
   return true;
 }

@@ -20,9 +20,10 @@ constexpr int text_line_end = 2;   // the current line has ended
 
 // Opens NAME, relative to the current directory, found as sys_open finds it
 // (NAME is rewritten to the spelling found, and must stay valid until
-// text_close, as messages name it), and reads its first block.  Returns
-// true, or false after reporting "itemkeys: NAME: REASON" (the file is then
-// not open).
+// text_close, as messages name it), and reads its first block.  A file
+// that starts with FF FE or FE FF is UTF-16, whose lines are no DOS text,
+// and is refused.  Returns true, or false after reporting
+// "itemkeys: NAME: REASON" (the file is then not open).
 bool text_open(char *name);
 
 // Delivers the next piece of the current line: *BYTES and *LEN are a

@@ -155,7 +155,7 @@ TEST(Listing, FileNamesInEitherCase) {
 }
 
 TEST(Listing, IgnoresArguments) {
-  result r = fixture("tests/data/basic").run("", "--help KEY.F -");
+  result r = fixture("tests/data/basic").run("", "KEY.F - --frobnicate -h");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, expected("tests/data/basic.out"));
 }

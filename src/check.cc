@@ -1,0 +1,397 @@
+// The check.
+//
+// Key files.  Every line is judged as the listing judges it, by its first
+// key_line_keep characters once its CRs are dropped, and what the listing
+// does with it is said when that is likely not what its writer meant: a
+// line that starts with a digit but is no key line ("12 T", "12."), an item
+// number the listing never shows, an answer other than T and F, a second
+// line for an item, and a key line hidden behind leading whitespace.  A
+// line gives at most one finding, the first of those in that order.  The
+// check remembers, per item, the answer and the line that keyed it last.
+//
+// "TEST.TXT".  Items are counted by position, so an item line lost, added
+// or split moves every later item onto other keys: an item line whose
+// number is not its position is told, once for each run of item lines
+// that are off by the same amount, so that one lost line gives one finding.
+// A line with text that is no item line, between two item lines, is told
+// too (the first of each such gap), as it is most likely a statement's
+// continuation, which the listing drops.
+//
+// Lines are read through the DOS-text reader, so every CR is dropped
+// wherever it stands and a line is numbered by the LFs before it.  Key
+// lines held whole in a block with no CR but one before their LF are
+// judged in place; any other goes through read_line.  Memory is the
+// reader's block and two tables of item_rows entries.
+
+#include "check.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "error.h"
+#include "out.h"
+#include "sys.h"
+#include "tables.h"
+#include "text.h"
+
+namespace {
+
+// The most digits of an item line's number shown in a finding.
+constexpr std::size_t shown_digits = 20;
+
+// The file being checked: its name as found, and the number of the line
+// being judged.
+const char *file_name;
+std::uint64_t line_number;
+
+// Whether a finding was written.
+bool found;
+
+// For the key file being checked, by item number: the answer of the line
+// that keyed the item last, and that line's number (0: none yet).
+char keyed_answer[item_rows];
+std::uint64_t keyed_line[item_rows];
+bool keyed_any;
+
+// A finding's text, gathered whole.
+struct finding {
+  char text[320];
+  std::size_t length;
+};
+
+void put(finding *f, const char *s, std::size_t n) {
+  if (n > sizeof f->text - f->length) n = sizeof f->text - f->length;
+  std::memcpy(f->text + f->length, s, n);
+  f->length += n;
+}
+
+void put(finding *f, const char *s) { put(f, s, std::strlen(s)); }
+
+// Puts N in decimal, by subtraction: a 16-bit system has no 64-bit
+// division.
+void put(finding *f, std::uint64_t n) {
+  static const std::uint64_t tens[] = {
+      10000000000000000000u, 1000000000000000000, 100000000000000000, 10000000000000000,
+      1000000000000000, 100000000000000, 10000000000000, 1000000000000, 100000000000,
+      10000000000, 1000000000, 100000000, 10000000, 1000000, 100000, 10000, 1000, 100, 10, 1};
+  char digits[sizeof tens / sizeof *tens];
+  std::size_t count = 0;
+  for (std::uint64_t ten : tens) {
+    char d = '0';
+    while (n >= ten) {
+      n -= ten;
+      ++d;
+    }
+    if (d != '0' || count > 0 || ten == 1) digits[count++] = d;
+  }
+  put(f, digits, count);
+}
+
+// Puts the byte C quoted, as it stands when it is printable ASCII, else as
+// \xNN.
+void put_quoted(finding *f, char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  char shown[6] = {'"', c, '"'};
+  std::size_t n = 3;
+  if (u < 33 || u > 126) {
+    const char hex[] = "0123456789abcdef";
+    shown[1] = '\\';
+    shown[2] = 'x';
+    shown[3] = hex[u >> 4];
+    shown[4] = hex[u & 15];
+    shown[5] = '"';
+    n = 6;
+  }
+  put(f, shown, n);
+}
+
+// Starts a finding about line LINE of the current file, or about the whole
+// file when LINE is 0.
+void begin(finding *f, std::uint64_t line) {
+  f->length = 0;
+  put(f, file_name);
+  if (line > 0) {
+    put(f, ":");
+    put(f, line);
+  }
+  put(f, ": ");
+}
+
+void write(finding *f) {
+  put(f, sys_message_end);
+  out_bytes(f->text, f->length);
+  found = true;
+}
+
+// Why a key line keys nothing, or what it keys that its writer may not
+// have meant; the order is that of precedence.
+enum key_fault { no_fault, no_dot, over_999, no_answer, not_listed, odd_answer, again };
+
+// Reads the LEN bytes at S as the start of a key line: digits, "." and an
+// answer after optional whitespace.  Returns the first fault of those
+// three, setting *ITEM (saturated at item_rows) and, when there is one,
+// *ANSWER.
+key_fault read_key(const unsigned char *s, std::size_t len, unsigned *item, char *answer) {
+  std::size_t i = 0;
+  unsigned number = 0;
+  for (; i < len && is_digit(s[i]); ++i) number = add_item_digit(number, s[i]);
+  *item = number;
+  if (i == len || s[i] != '.') return no_dot;
+  if (number >= item_rows) return over_999;
+  for (++i; i < len && is_space(s[i]); ++i) {
+  }
+  if (i == len) return no_answer;
+  *answer = static_cast<char>(s[i]);
+  return no_fault;
+}
+
+// Judges a key file's line, the LEN bytes at S without CRs or LF.
+void check_key_line(const unsigned char *s, std::size_t len) {
+  if (len > key_line_keep) len = key_line_keep;
+  if (len == 0) return;
+  unsigned item;
+  char answer;
+  finding f;
+  if (!is_digit(s[0])) {
+    if (!is_space(s[0])) return;
+    std::size_t i = 1;
+    while (i < len && is_space(s[i])) ++i;
+    if (i == len || !is_digit(s[i]) || read_key(s + i, len - i, &item, &answer) != no_fault) return;
+    begin(&f, line_number);
+    put(&f, "starts with whitespace, so it is not read as a key line");
+    write(&f);
+    return;
+  }
+  key_fault fault = read_key(s, len, &item, &answer);
+  char before = ' ';
+  std::uint64_t before_line = 0;
+  if (fault == no_fault && item < item_rows) {
+    before = keyed_answer[item];
+    before_line = keyed_line[item];
+    keyed_answer[item] = answer;
+    keyed_line[item] = line_number;
+    keyed_any = true;
+    if (item == 0 || item > static_cast<unsigned>(report_item_count)) fault = not_listed;
+    else if (answer != 'T' && answer != 'F') fault = odd_answer;
+    else if (before_line > 0) fault = again;
+  }
+  if (fault == no_fault) return;
+  begin(&f, line_number);
+  switch (fault) {
+    case no_dot:
+      put(&f, "no \".\" after the item number; the line is not read");
+      break;
+    case over_999:
+      put(&f, "item number over 999; the line is not read");
+      break;
+    case no_answer:
+      put(&f, "no answer after \"");
+      put(&f, item);
+      put(&f, ".\"; the line is not read");
+      break;
+    case not_listed:
+      put(&f, "item ");
+      put(&f, item);
+      put(&f, " is not listed (the listing covers items 1 to 399)");
+      break;
+    case odd_answer:
+      put(&f, "answer ");
+      put_quoted(&f, answer);
+      put(&f, " for item ");
+      put(&f, item);
+      put(&f, " is neither T nor F");
+      break;
+    default:
+      put(&f, "item ");
+      put(&f, item);
+      if (before == answer) {
+        put(&f, " again, as on line ");
+      } else {
+        put(&f, " again: answer ");
+        put_quoted(&f, answer);
+        put(&f, " replaces ");
+        put_quoted(&f, before);
+        put(&f, " from line ");
+      }
+      put(&f, before_line);
+      break;
+  }
+  write(&f);
+}
+
+// Judges the lines of the block's LEN bytes at TEXT, as text_block shows
+// them, that lie whole in it and hold no CR but one before their LF.
+// Returns the offset of the first line left to read_line, or LEN.
+std::size_t check_key_block(const unsigned char *text, std::size_t len) {
+  const unsigned char *p = text;
+  const unsigned char *end = text + len;
+  while (p < end) {
+    const unsigned char *lf = static_cast<const unsigned char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p) + 1));
+    if (lf == end) break;
+    const unsigned char *stop = lf;
+    if (stop > p && stop[-1] == '\r') --stop;
+    if (std::memchr(p, '\r', static_cast<std::size_t>(stop - p)) != nullptr) break;
+    ++line_number;
+    check_key_line(p, static_cast<std::size_t>(stop - p));
+    p = lf + 1;
+  }
+  return static_cast<std::size_t>(p - text);
+}
+
+// Checks the open key file to its end.  Returns false after a failed read
+// (reported).
+bool check_key_file() {
+  std::memset(keyed_answer, ' ', sizeof keyed_answer);
+  std::memset(keyed_line, 0, sizeof keyed_line);
+  keyed_any = false;
+  const char *text;
+  std::size_t len;
+  int got;
+  while ((got = text_block(&text, &len)) == text_piece) {
+    std::size_t done = check_key_block(reinterpret_cast<const unsigned char *>(text), len);
+    text_skip(done);
+    if (done == len) continue;
+    char line[key_line_keep];
+    std::size_t n;
+    got = read_line(line, sizeof line, &n);
+    if (got != text_line_end) break;
+    ++line_number;
+    check_key_line(reinterpret_cast<const unsigned char *>(line), n);
+  }
+  if (got == text_error) return false;
+  if (!keyed_any) {
+    finding f;
+    begin(&f, 0);
+    put(&f, "no key lines; the scale keys no item");
+    write(&f);
+  }
+  return true;
+}
+
+// The item lines of "TEST.TXT" read so far, and by how much the number of
+// the last one differed from its position.
+std::uint64_t items;
+std::int64_t last_offset;
+
+// Reads an item line whose first piece is the LEN bytes at BYTES, to its
+// end, and judges its number.  Returns text_line_end or text_error.
+int check_item_line(const char *bytes, std::size_t len) {
+  char digits[shown_digits];
+  std::size_t shown = 0;
+  bool more = false;  // digits beyond those shown
+  std::int64_t number = 0;
+  const std::int64_t most = 1000000000000;
+  bool in_number = true;
+  int got = text_piece;
+  while (got == text_piece && in_number) {
+    std::size_t i = 0;
+    for (; i < len && is_digit(static_cast<unsigned char>(bytes[i])); ++i) {
+      if (shown < shown_digits) digits[shown++] = bytes[i];
+      else more = true;
+      number = number * 10 + (bytes[i] - '0');
+      if (number > most) number = most;
+    }
+    if (i < len) in_number = false;
+    else got = text_read(&bytes, &len);
+  }
+  ++items;
+  std::int64_t offset = number - static_cast<std::int64_t>(items);
+  if (offset != 0 && offset != last_offset) {
+    finding f;
+    begin(&f, line_number);
+    put(&f, "item ");
+    put(&f, items);
+    put(&f, " begins with \"");
+    put(&f, digits, shown);
+    if (more) put(&f, "...");
+    put(&f, "\"; items are counted by position, so it gets the keys of item ");
+    put(&f, items);
+    write(&f);
+  }
+  last_offset = offset;
+  return got == text_piece ? text_skip_line() : got;
+}
+
+// Checks "TEST.TXT", open, up to its last listed item line.  Returns false
+// after a failed read (reported).
+bool check_item_file() {
+  items = 0;
+  last_offset = 0;
+  std::uint64_t loose_line = 0;  // a line with text since the last item line
+  while (items < static_cast<std::uint64_t>(report_item_count)) {
+    const char *bytes;
+    std::size_t len;
+    int got = text_read(&bytes, &len);
+    if (got == text_end) break;
+    if (got == text_error) return false;
+    ++line_number;
+    if (got == text_line_end) continue;
+    if (is_digit(static_cast<unsigned char>(*bytes))) {
+      if (loose_line > 0) {
+        finding f;
+        begin(&f, loose_line);
+        put(&f, "not an item line, so it is not listed; if it goes on from item ");
+        put(&f, items);
+        put(&f, ", join the two lines");
+        write(&f);
+        loose_line = 0;
+      }
+      got = check_item_line(bytes, len);
+    } else {
+      bool text = false;
+      while (got == text_piece && !text) {
+        for (std::size_t i = 0; i < len && !text; ++i) text = !is_space(static_cast<unsigned char>(bytes[i]));
+        if (!text) got = text_read(&bytes, &len);
+      }
+      if (text && items > 0 && loose_line == 0) loose_line = line_number;
+      if (got == text_piece) got = text_skip_line();
+    }
+    if (got == text_error) return false;
+  }
+  if (items < static_cast<std::uint64_t>(report_item_count)) {
+    finding f;
+    begin(&f, 0);
+    if (items == 0) {
+      put(&f, "no item lines; no item is listed");
+    } else {
+      put(&f, "only ");
+      put(&f, items);
+      put(&f, items == 1 ? " item line; " : " item lines; ");
+      if (items + 1 == static_cast<std::uint64_t>(report_item_count)) {
+        put(&f, "item 399 is not listed");
+      } else {
+        put(&f, "items ");
+        put(&f, items + 1);
+        put(&f, " to 399 are not listed");
+      }
+    }
+    write(&f);
+  }
+  return true;
+}
+
+// Checks the file NAME with CHECK.  Returns false when it could not be
+// opened, read or closed (reported).
+bool check_file(char *name, bool (*check)()) {
+  if (!text_open(name)) return false;
+  file_name = name;
+  line_number = 0;
+  bool read = check();
+  return text_close() && read;
+}
+
+}  // namespace
+
+int check_files() {
+  found = false;
+  bool trouble = false;
+  for (int scale = 1; scale < scale_count; ++scale) {
+    char name[16] = "KEY.";
+    std::strcat(name, scale_names[scale]);
+    if (!check_file(name, check_key_file)) trouble = true;
+  }
+  char name[] = "TEST.TXT";
+  if (!check_file(name, check_item_file)) trouble = true;
+  return trouble ? check_trouble : found ? check_findings : check_clean;
+}

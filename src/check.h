@@ -1,0 +1,23 @@
+// The check: the key files and "TEST.TXT" proofread, by the listing's own
+// rules, for lines that do not pair keys with items as their writer meant.
+#ifndef ITEMKEYS_CHECK_H_
+#define ITEMKEYS_CHECK_H_
+
+// What check_files returns.
+constexpr int check_clean = 0;      // nothing found, nothing written
+constexpr int check_findings = 1;   // findings were written
+constexpr int check_trouble = 2;    // a file could not be read (reported)
+
+// Reads KEY.F ... KEY.L and then "TEST.TXT", found and read as the listing
+// reads them, and writes no listing but one line per finding on standard
+// output, in file order, each ended by the system's line end:
+// "NAME:LINE: MESSAGE", or "NAME: MESSAGE" for the whole file, with NAME as
+// the file was found and LINE counted from 1 at each LF of the file's text.
+// A file that cannot be opened or read is reported on standard error and
+// the other files are still checked.  Of "TEST.TXT" only what the listing
+// reads is checked, up to its last listed item line.  Returns check_clean,
+// check_findings, or check_trouble, which wins over findings.  Memory is
+// fixed, whatever the sizes of the files.
+int check_files();
+
+#endif  // ITEMKEYS_CHECK_H_
