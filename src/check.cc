@@ -21,7 +21,8 @@
 // wherever it stands and a line is numbered by the LFs before it.  Key
 // lines held whole in a block with no CR but one before their LF are
 // judged in place; any other goes through read_line.  Memory is the
-// reader's block and two tables of item_rows entries.
+// reader's block, answer_table, filled as the listing would fill it, and
+// a table of item_rows line numbers.
 
 #include "check.h"
 
@@ -43,15 +44,16 @@ constexpr std::size_t shown_digits = 20;
 // The file being checked: its name as found, and the number of the line
 // being judged.
 const char *file_name;
-std::uint64_t line_number;
+sys_count line_number;
 
 // Whether a finding was written.
 bool found;
 
-// For the key file being checked, by item number: the answer of the line
-// that keyed the item last, and that line's number (0: none yet).
-char keyed_answer[item_rows];
-std::uint64_t keyed_line[item_rows];
+// The scale whose key file is being checked: its column of answer_table
+// holds, as the listing's would, the answer of the line that keyed each
+// item last, and keyed_line that line's number (0: none yet).
+int scale;
+sys_count keyed_line[item_rows];
 bool keyed_any;
 
 // A finding's text, gathered whole.
@@ -68,24 +70,15 @@ void put(finding *f, const char *s, std::size_t n) {
 
 void put(finding *f, const char *s) { put(f, s, std::strlen(s)); }
 
-// Puts N in decimal, by subtraction: a 16-bit system has no 64-bit
-// division.
-void put(finding *f, std::uint64_t n) {
-  static const std::uint64_t tens[] = {
-      10000000000000000000u, 1000000000000000000, 100000000000000000, 10000000000000000,
-      1000000000000000, 100000000000000, 10000000000000, 1000000000000, 100000000000,
-      10000000000, 1000000000, 100000000, 10000000, 1000000, 100000, 10000, 1000, 100, 10, 1};
-  char digits[sizeof tens / sizeof *tens];
-  std::size_t count = 0;
-  for (std::uint64_t ten : tens) {
-    char d = '0';
-    while (n >= ten) {
-      n -= ten;
-      ++d;
-    }
-    if (d != '0' || count > 0 || ten == 1) digits[count++] = d;
-  }
-  put(f, digits, count);
+// Puts N in decimal.
+void put(finding *f, sys_count n) {
+  char digits[20];
+  std::size_t count = sizeof digits;
+  do {
+    digits[--count] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  put(f, digits + count, sizeof digits - count);
 }
 
 // Puts the byte C quoted, as it stands when it is printable ASCII, else as
@@ -108,7 +101,7 @@ void put_quoted(finding *f, char c) {
 
 // Starts a finding about line LINE of the current file, or about the whole
 // file when LINE is 0.
-void begin(finding *f, std::uint64_t line) {
+void begin(finding *f, sys_count line) {
   f->length = 0;
   put(f, file_name);
   if (line > 0) {
@@ -165,11 +158,11 @@ void check_key_line(const unsigned char *s, std::size_t len) {
   }
   key_fault fault = read_key(s, len, &item, &answer);
   char before = ' ';
-  std::uint64_t before_line = 0;
+  sys_count before_line = 0;
   if (fault == no_fault && item < item_rows) {
-    before = keyed_answer[item];
+    before = answer_table[item][scale];
     before_line = keyed_line[item];
-    keyed_answer[item] = answer;
+    answer_table[item][scale] = answer;
     keyed_line[item] = line_number;
     keyed_any = true;
     if (item == 0 || item > static_cast<unsigned>(report_item_count)) fault = not_listed;
@@ -242,7 +235,6 @@ std::size_t check_key_block(const unsigned char *text, std::size_t len) {
 // Checks the open key file to its end.  Returns false after a failed read
 // (reported).
 bool check_key_file() {
-  std::memset(keyed_answer, ' ', sizeof keyed_answer);
   std::memset(keyed_line, 0, sizeof keyed_line);
   keyed_any = false;
   const char *text;
@@ -271,8 +263,8 @@ bool check_key_file() {
 
 // The item lines of "TEST.TXT" read so far, and by how much the number of
 // the last one differed from its position.
-std::uint64_t items;
-std::int64_t last_offset;
+int items;
+std::int32_t last_offset;
 
 // Reads an item line whose first piece is the LEN bytes at BYTES, to its
 // end, and judges its number.  Returns text_line_end or text_error.
@@ -280,8 +272,8 @@ int check_item_line(const char *bytes, std::size_t len) {
   char digits[shown_digits];
   std::size_t shown = 0;
   bool more = false;  // digits beyond those shown
-  std::int64_t number = 0;
-  const std::int64_t most = 1000000000000;
+  std::int32_t number = 0;
+  const std::int32_t most = 1000000000;
   bool in_number = true;
   int got = text_piece;
   while (got == text_piece && in_number) {
@@ -296,17 +288,17 @@ int check_item_line(const char *bytes, std::size_t len) {
     else got = text_read(&bytes, &len);
   }
   ++items;
-  std::int64_t offset = number - static_cast<std::int64_t>(items);
+  std::int32_t offset = number - items;
   if (offset != 0 && offset != last_offset) {
     finding f;
     begin(&f, line_number);
     put(&f, "item ");
-    put(&f, items);
+    put(&f, static_cast<sys_count>(items));
     put(&f, " begins with \"");
     put(&f, digits, shown);
     if (more) put(&f, "...");
     put(&f, "\"; items are counted by position, so it gets the keys of item ");
-    put(&f, items);
+    put(&f, static_cast<sys_count>(items));
     write(&f);
   }
   last_offset = offset;
@@ -318,8 +310,8 @@ int check_item_line(const char *bytes, std::size_t len) {
 bool check_item_file() {
   items = 0;
   last_offset = 0;
-  std::uint64_t loose_line = 0;  // a line with text since the last item line
-  while (items < static_cast<std::uint64_t>(report_item_count)) {
+  sys_count loose_line = 0;  // a line with text since the last item line
+  while (items < report_item_count) {
     const char *bytes;
     std::size_t len;
     int got = text_read(&bytes, &len);
@@ -332,7 +324,7 @@ bool check_item_file() {
         finding f;
         begin(&f, loose_line);
         put(&f, "not an item line, so it is not listed; if it goes on from item ");
-        put(&f, items);
+        put(&f, static_cast<sys_count>(items));
         put(&f, ", join the two lines");
         write(&f);
         loose_line = 0;
@@ -349,20 +341,20 @@ bool check_item_file() {
     }
     if (got == text_error) return false;
   }
-  if (items < static_cast<std::uint64_t>(report_item_count)) {
+  if (items < report_item_count) {
     finding f;
     begin(&f, 0);
     if (items == 0) {
       put(&f, "no item lines; no item is listed");
     } else {
       put(&f, "only ");
-      put(&f, items);
+      put(&f, static_cast<sys_count>(items));
       put(&f, items == 1 ? " item line; " : " item lines; ");
-      if (items + 1 == static_cast<std::uint64_t>(report_item_count)) {
+      if (items + 1 == report_item_count) {
         put(&f, "item 399 is not listed");
       } else {
         put(&f, "items ");
-        put(&f, items + 1);
+        put(&f, static_cast<sys_count>(items + 1));
         put(&f, " to 399 are not listed");
       }
     }
@@ -384,9 +376,10 @@ bool check_file(char *name, bool (*check)()) {
 }  // namespace
 
 int check_files() {
+  std::memset(answer_table, ' ', sizeof answer_table);
   found = false;
   bool trouble = false;
-  for (int scale = 1; scale < scale_count; ++scale) {
+  for (scale = 1; scale < scale_count; ++scale) {
     char name[16] = "KEY.";
     std::strcat(name, scale_names[scale]);
     if (!check_file(name, check_key_file)) trouble = true;

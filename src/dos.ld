@@ -19,6 +19,9 @@ ENTRY(_start)
    handlers and resident programs that run on it. */
 __stack_reserve = 0x1000;
 
+/* The command tail in the PSP. */
+dos_command_tail = 0x80;
+
 SECTIONS
 {
   . = 0x100;

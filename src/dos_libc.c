@@ -1,6 +1,6 @@
 /* The C library functions that ITEMKEYS.COM needs and links no library
    for: those the core calls (memchr, memcpy, memmove, memset, memcmp,
-   strlen, strcat) and those the compiler emits calls to for copies and
+   strlen, strcat, strcmp) and those the compiler emits calls to for copies and
    fills (memcpy, memmove, memset, memcmp).  Written in C because in C++
    they would clash with the library headers' overloads.
 
@@ -68,4 +68,15 @@ char *strcat(char *dst, const char *src) {
   while ((*d++ = *src++) != '\0') {
   }
   return dst;
+}
+
+/* Compares the NUL-ended A and B as unsigned bytes: below, equal to or
+   above zero as A sorts before, with or after B. */
+int strcmp(const char *a, const char *b) {
+  const unsigned char *p = (const unsigned char *)a, *q = (const unsigned char *)b;
+  while (*p != '\0' && *p == *q) {
+    ++p;
+    ++q;
+  }
+  return *p - *q;
 }

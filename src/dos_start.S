@@ -7,8 +7,8 @@
    stack fit below SP, zeroes the .bss, records in dos_stack_limit where
    the stack may reach, calls main and exits with main's return value as
    the status.  On an older processor or when memory is short it prints a
-   message on handle 2 and exits with status 1.  main gets no arguments;
-   the command tail is not read.  Up to the 386 test only 8086 code runs
+   message on handle 2 and exits with status 1.  main takes no arguments;
+   it gets the command tail from the system layer.  Up to the 386 test only 8086 code runs
    (and SMSW, once the processor is known to be a 286 or later). */
 
         .code16gcc

@@ -2,6 +2,7 @@
 // annotated listing.  It reads no standard input.
 
 #include "run.h"
+#include "sys.h"
 
 #ifdef ITEMKEYS_WASM
 #include <cstring>
@@ -12,7 +13,11 @@
 #ifdef ITEMKEYS_DOS
 // Built freestanding, main is an ordinary function to the compiler; the
 // start-up calls it by its C name.
-extern "C" int main() { return run_itemkeys(0, nullptr); }
+extern "C" int main() {
+  char **argv;
+  int argc = sys_dos_arguments(&argv);
+  return run_itemkeys(argc, argv);
+}
 #elif defined(ITEMKEYS_WASM)
 // In WebAssembly the page's script is the caller: it writes the command
 // line into the buffer at wasm_args(), each argument ended by a NUL, the

@@ -72,7 +72,7 @@ void write_help() {
 
 void write_version() {
   const char *const lines[] = {
-      "itemkeys " ITEMKEYS_VERSION,
+      ("itemkeys " ITEMKEYS_VERSION),
       "Copyright (c) 2026 The itemkeys authors.  Free software under the",
       "two-clause BSD licence (LICENSE); there is NO WARRANTY.",
   };

@@ -11,6 +11,7 @@
 #define ITEMKEYS_SYS_H_
 
 #include <cstddef>
+#include <cstdint>
 
 // Input is read a block of sys_block_size bytes at a time, and the listing
 // leaves in writes of up to sys_out_size bytes: large on systems with
@@ -21,6 +22,14 @@ constexpr std::size_t sys_out_size = 4 * 1024;
 #else
 constexpr std::size_t sys_block_size = 256 * 1024;
 constexpr std::size_t sys_out_size = 64 * 1024;
+#endif
+
+// A count of the bytes or lines of one file.  DOS's FAT keeps files below
+// 4 GiB, so 32 bits do there.
+#ifdef ITEMKEYS_DOS
+using sys_count = std::uint32_t;
+#else
+using sys_count = std::uint64_t;
 #endif
 
 // What ends a line of a message on standard error: the system's own line
@@ -46,6 +55,13 @@ constexpr int sys_stderr = 2;
 // An error of the tool's own: no file of the name, but several that match
 // it ignoring case.
 constexpr int sys_ambiguous = -1;
+
+#ifdef ITEMKEYS_DOS
+// MS-DOS gives a program its command line as one text, the command tail
+// in its PSP: splits it at whitespace into *ARGV, the program's name
+// first.  Returns the count.
+int sys_dos_arguments(char ***argv);
+#endif
 
 // Prepares standard output to take bytes as they stand (binary mode where
 // the system would translate line ends).  Called once, first.

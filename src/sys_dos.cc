@@ -19,6 +19,9 @@
 extern "C" {
 std::uintptr_t dos_stack_limit;
 extern char __heap_start[];
+// The command tail in the PSP (from dos.ld): a length byte, then the text,
+// ended by a CR.
+extern const unsigned char dos_command_tail[];
 }
 
 namespace {
@@ -86,6 +89,27 @@ unsigned chunk(std::size_t n) {
 }
 
 }  // namespace
+
+int sys_dos_arguments(char ***argv) {
+  // The tail holds at most 127 bytes, so at most 64 words.
+  static char words[128];
+  static char *list[66] = {const_cast<char *>("ITEMKEYS")};
+  std::size_t n = dos_command_tail[0];
+  if (n > 127) n = 127;
+  int count = 1;
+  bool in_word = false;
+  for (std::size_t i = 0; i < n && dos_command_tail[1 + i] != '\r'; ++i) {
+    char c = static_cast<char>(dos_command_tail[1 + i]);
+    bool blank = c == ' ' || c == '\t';
+    words[i] = blank ? '\0' : c;
+    if (!blank && !in_word) list[count++] = &words[i];
+    in_word = !blank;
+  }
+  words[n] = '\0';
+  list[count] = nullptr;
+  *argv = list;
+  return count;
+}
 
 void sys_start() {}
 

@@ -15,8 +15,9 @@ extern const char *const scale_names[scale_count];
 
 // The answer that each scale scores for each item: row = item number
 // (0 to 999), column = scale index.  A space means "not scored"; any other
-// byte is the answer as the key file gave it.  Blanked once by the run,
-// then written only by load_answer_keys and read only by write_report.
+// byte is the answer as the key file gave it.  Blanked once, then written
+// only by load_answer_keys and read only by write_report; or, in a check,
+// blanked and filled by check_files alone.
 constexpr int item_rows = 1000;
 extern char answer_table[item_rows][scale_count];
 

@@ -1,6 +1,6 @@
 /* The C library functions that the WebAssembly build needs and has no
    library for: those the core calls (memchr, memcpy, memmove, memset,
-   memcmp, strlen, strcat), which the compiler also emits for copies and
+   memcmp, strlen, strcat, strcmp), which the compiler also emits for copies and
    fills.  Built with -mbulk-memory, memcpy, memmove and memset are single
    instructions (memory.copy, memory.fill), so they cannot turn back into
    calls of themselves.
@@ -72,4 +72,13 @@ char *strcat(char *dst, const char *src) {
   while ((*d++ = *src++) != '\0') {
   }
   return dst;
+}
+
+/* Compares the NUL-ended A and B as unsigned chars: <0, 0 or >0. */
+int strcmp(const char *a, const char *b) {
+  const unsigned char *p = (const unsigned char *)a;
+  const unsigned char *q = (const unsigned char *)b;
+  for (; *p != '\0' && *p == *q; ++p, ++q) {
+  }
+  return *p < *q ? -1 : *p > *q ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 # RUNNER.COM, the DOS side of tests/dos/run: runs the program named by the
-# first word of its command tail, with no arguments, its standard error
+# first word of its command tail, with the rest of the tail as its own
+# command tail, its standard error
 # sent to a new file ERR.TXT and its standard output and input those of
 # the runner, then writes its exit status to a new file RC.TXT: the
 # decimal exit code and CR LF; "type T code N" for a run that did not end
@@ -38,6 +39,19 @@ word:   lodsb
         cmpb    $' ', %al
         ja      word
         movb    $0, -1(%si)
+        movw    $child_tail + 1, %di    # the rest of the tail is the program's
+        cmpb    $13, %al
+        je      2f
+        movb    $' ', %al
+1:      stosb
+        lodsb
+        cmpb    $13, %al
+        jne     1b
+2:      movw    %di, %ax
+        subw    $child_tail + 1, %ax
+        movb    %al, child_tail
+        movb    $13, %al
+        stosb
 
         movb    $0x3c, %ah              # handle 2 := new ERR.TXT
         xorw    %cx, %cx
@@ -147,12 +161,12 @@ rc_name:   .asciz "RC.TXT"
 exec_text: .asciz "exec error "
 type_text: .asciz "type "
 code_text: .asciz " code "
-empty_tail: .byte 0, 13
+child_tail: .fill 128, 1, 0
 fcb:       .byte 0
            .ascii "           "
            .fill 24, 1, 0
 params:    .word 0                      # the runner's environment
-           .word empty_tail
+           .word child_tail
 tail_seg:  .word 0
            .word fcb
 fcb1_seg:  .word 0
