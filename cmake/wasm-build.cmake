@@ -4,7 +4,8 @@
 # It links them with the WebAssembly system layer and C functions into
 # itemkeys.wasm, a module with no start-up of its own, and makes the page
 # from it and the files of web/ with web/make_page.  When node is found,
-# the tests of web/module_test.mjs run the module on the stored fixtures.
+# the tests of tests/web/module_test.mjs run the module on the stored
+# fixtures and the failures a page can meet, through the page's glue.
 enable_language(C)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
@@ -45,7 +46,7 @@ add_custom_target(itemkeys_page ALL DEPENDS ${CMAKE_BINARY_DIR}/itemkeys.html)
 find_program(ITEMKEYS_NODE NAMES node nodejs)
 if(ITEMKEYS_NODE)
   enable_testing()
-  add_test(NAME module COMMAND ${ITEMKEYS_NODE} --test ${itemkeys_web_dir}/module_test.mjs)
+  add_test(NAME module COMMAND ${ITEMKEYS_NODE} --test ${PROJECT_SOURCE_DIR}/tests/web/module_test.mjs)
   set_tests_properties(module PROPERTIES ENVIRONMENT
     "ITEMKEYS_WASM=${CMAKE_BINARY_DIR}/itemkeys.wasm;ITEMKEYS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endif()

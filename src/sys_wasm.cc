@@ -36,6 +36,9 @@ enum : int {
   err_badf = 9,
   err_nomem = 12,
   err_acces = 13,
+  err_isdir = 21,
+  err_nospc = 28,
+  err_pipe = 32,
 };
 
 constexpr std::size_t page_size = 64 * 1024;
@@ -79,6 +82,12 @@ const char *sys_error_text(int err) {
       return "Cannot allocate memory";
     case err_acces:
       return "Permission denied";
+    case err_isdir:
+      return "Is a directory";
+    case err_nospc:
+      return "No space left on device";
+    case err_pipe:
+      return "Broken pipe";
     default:
       return "Input/output error";
   }

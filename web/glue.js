@@ -3,9 +3,11 @@
 // module (the tool's state is static).  The same file serves the page's
 // worker and the tests under node, which pass their own files.
 //
-// A file is {name, size, read(pos, n)}: read returns a Uint8Array of the
-// n bytes at pos (fewer at the end), and throws when the file cannot be
-// read.  A name is found as the tool finds one on POSIX systems: the exact
+// A file is {name, size, read(pos, n)}, and may have open() and close():
+// read returns a Uint8Array of the n bytes at pos (fewer only at the end),
+// and any of them throws when the file cannot be read.  What throws may
+// carry the system's error number in errno (as node's errors do);
+// anything else counts as an input/output error.  A name is found as the tool finds one on POSIX systems: the exact
 // name, else the one name equal to it ignoring ASCII case; several such
 // and none exact is an error of its own.
 'use strict';
@@ -13,6 +15,8 @@
 const itemkeysGlue = (() => {
   // Error numbers, as src/sys_wasm.cc reads them.
   const ENOENT = 2, EIO = 5, EBADF = 9;
+  // The error number that the exception E stands for.
+  const errorNumber = (e) => (e && typeof e.errno === 'number' && e.errno !== 0 ? Math.abs(e.errno) : EIO);
   const AMBIGUOUS = -1;
   const STDOUT = 1, STDERR = 2;
 
@@ -55,7 +59,8 @@ const itemkeysGlue = (() => {
 
   // Runs the tool once with the command-line arguments ARGS (the program's
   // name first) over FILES.  SINK takes {out(bytes), err(bytes),
-  // progress(bytesRead)}; the bytes are copies.  Returns the exit status.
+  // progress(bytesRead)}; the bytes are copies, and out and err may throw
+  // as a file may.  Returns the exit status.
   function run(module, files, args, sink) {
     const names = files.map((f) => f.name);
     const open = new Map();   // handle -> {file, pos}
@@ -69,10 +74,16 @@ const itemkeysGlue = (() => {
         const name = cString(memory, namePtr);
         const found = findFile(names, name);
         if (found.error !== undefined) { setErr(errPtr, found.error); return -1; }
-        const spelling = files[found.index].name;
+        const file = files[found.index];
+        try {
+          if (file.open) file.open();
+        } catch (e) {
+          setErr(errPtr, errorNumber(e));
+          return -1;
+        }
         const bytes = view(namePtr, name.length);
-        for (let i = 0; i < name.length; ++i) bytes[i] = spelling.charCodeAt(i);
-        open.set(nextHandle, {file: files[found.index], pos: 0});
+        for (let i = 0; i < name.length; ++i) bytes[i] = file.name.charCodeAt(i);
+        open.set(nextHandle, {file, pos: 0});
         return nextHandle++;
       },
       read(h, buf, n, errPtr) {
@@ -82,7 +93,7 @@ const itemkeysGlue = (() => {
         try {
           got = f.file.read(f.pos, n);
         } catch (e) {
-          setErr(errPtr, EIO);
+          setErr(errPtr, errorNumber(e));
           return -1;
         }
         view(buf, got.length).set(got);
@@ -93,13 +104,25 @@ const itemkeysGlue = (() => {
       },
       write(h, buf, n, errPtr) {
         if (h !== STDOUT && h !== STDERR) { setErr(errPtr, EBADF); return 0; }
-        const bytes = view(buf, n).slice();
-        if (h === STDOUT) sink.out(bytes); else sink.err(bytes);
+        try {
+          (h === STDOUT ? sink.out : sink.err)(view(buf, n).slice());
+        } catch (e) {
+          setErr(errPtr, errorNumber(e));
+          return 0;
+        }
         return 1;
       },
       close(h, errPtr) {
         if (h === STDOUT || h === STDERR) return 1;
-        if (!open.delete(h)) { setErr(errPtr, EBADF); return 0; }
+        const f = open.get(h);
+        if (!f) { setErr(errPtr, EBADF); return 0; }
+        open.delete(h);
+        try {
+          if (f.file.close) f.file.close();
+        } catch (e) {
+          setErr(errPtr, errorNumber(e));
+          return 0;
+        }
         return 1;
       },
     };
