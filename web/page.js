@@ -14,6 +14,8 @@
   let pending = null;         // files chosen before the worker was ready
   let started = 0;            // when the running run's files were chosen
   let saveUrl = null;
+  let listingStatus = 0;      // the running run's exit status, and in words
+  let listingOutcome = '';
 
   const setStatus = (text) => { $('status').textContent = text; };
   const plural = (n, one, many) => `${n.toLocaleString('en')} ${n === 1 ? one : many}`;
@@ -82,6 +84,7 @@
     body.dataset.state = 'running';
     delete body.dataset.exit;
     $('result').hidden = true;
+    $('check-part').hidden = true;
     $('messages').textContent = '';
     $('findings').textContent = '';
     const missing = showNames(files);
@@ -102,8 +105,10 @@
     } else if (m.type === 'progress') {
       $('progress').value = m.total ? m.read / m.total : 1;
       $('progress').textContent = `${Math.round(100 * m.read / (m.total || 1))}%`;
+    } else if (m.type === 'listing') {
+      showListing(m.listing);
     } else if (m.type === 'done') {
-      finish(m);
+      finish(m.check);
     }
   }
 
@@ -134,16 +139,11 @@
     if (check.messages) $('messages').textContent += check.messages;
   }
 
-  function finish(m, failure) {
-    const ms = performance.now() - started;
-    body.dataset.state = 'done';
-    $('progress').hidden = true;
-    if (!m) {
-      body.dataset.exit = '1';
-      setStatus(failure);
-      return;
-    }
-    const {status, messages, output} = m.listing;
+  // Shows the listing LISTING as the worker gave it, as soon as it is
+  // made; the check may still be running.
+  function showListing(listing) {
+    const {status, messages, output} = listing;
+    listingStatus = status;
     $('messages').textContent = messages;
     if (saveUrl) URL.revokeObjectURL(saveUrl);
     saveUrl = URL.createObjectURL(output.blob);
@@ -155,11 +155,25 @@
     $('more').textContent = more > 0 ? `The listing goes on for ${plural(more, 'more byte', 'more bytes')}: save it to see it all.` : '';
     $('result').hidden = false;
     $('listing-part').hidden = output.size === 0;
-    showFindings(status === 0 ? m.check : null);
-    $('check-part').hidden = status !== 0 || !m.check;
-    setStatus(outcome(status, output.size));
-    body.dataset.ms = ms.toFixed(1);
-    body.dataset.exit = String(status);
+    listingOutcome = outcome(status, output.size);
+    setStatus(status === 0 ? `${listingOutcome} Checking the files…` : listingOutcome);
+    body.dataset.ms = (performance.now() - started).toFixed(1);
+  }
+
+  // Ends the run: the findings of CHECK (null: no check was run), or the
+  // failure FAILURE of the page itself.
+  function finish(check, failure) {
+    body.dataset.state = 'done';
+    $('progress').hidden = true;
+    if (failure) {
+      body.dataset.exit = '1';
+      setStatus(failure);
+      return;
+    }
+    showFindings(check);
+    $('check-part').hidden = !check;
+    setStatus(listingOutcome);
+    body.dataset.exit = String(listingStatus);
   }
 
   // The files directly in a chosen folder (webkitdirectory lists the

@@ -60,18 +60,21 @@ self.onmessage = async (event) => {
   const chosen = event.data.files;
   const firstBlocks = await Promise.all(chosen.map((f) => f.slice(0, blockSize).arrayBuffer().catch(() => new ArrayBuffer(0))));
   const files = chosen.map((f, i) => readable(f, firstBlocks[i]));
-  const total = files.reduce((sum, f) => sum + f.size, 0);
+  // The listing reads the files once and the check once more: the bar
+  // counts both, in steps of a hundredth.
+  const total = 2 * files.reduce((sum, f) => sum + f.size, 0);
   let next = 0;
-  const progress = (read) => {
-    if (read >= next) {
-      self.postMessage({type: 'progress', read, total});
-      next = read + total / 100;
+  const progress = (before) => (read) => {
+    if (before + read >= next) {
+      self.postMessage({type: 'progress', read: before + read, total});
+      next = before + read + total / 100;
     }
   };
-  const listing = runOnce(files, ['itemkeys'], progress);
+  const listing = runOnce(files, ['itemkeys'], progress(0));
+  self.postMessage({type: 'listing', listing});
   let check = null;
-  if (event.data.check) check = runOnce(files, ['itemkeys', '--check'], null);
-  self.postMessage({type: 'done', listing, check});
+  if (event.data.check && listing.status === 0) check = runOnce(files, ['itemkeys', '--check'], progress(total / 2));
+  self.postMessage({type: 'done', check});
 };
 
 {
