@@ -35,13 +35,17 @@ set(itemkeys_web_dir ${PROJECT_SOURCE_DIR}/web)
 set(itemkeys_web_sources
   ${itemkeys_web_dir}/page.html ${itemkeys_web_dir}/page.css ${itemkeys_web_dir}/page.js
   ${itemkeys_web_dir}/worker.js ${itemkeys_web_dir}/glue.js)
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/itemkeys.html
+# itemkeys.html, and the same bytes under the release's name beside the
+# .deb and the zips, itemkeys-VERSION.html.
+set(itemkeys_release_page ${CMAKE_BINARY_DIR}/itemkeys-${PROJECT_VERSION}.html)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/itemkeys.html ${itemkeys_release_page}
   COMMAND Python3::Interpreter ${itemkeys_web_dir}/make_page $<TARGET_FILE:itemkeys_wasm>
     ${itemkeys_web_dir} ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/itemkeys.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/itemkeys.html ${itemkeys_release_page}
   DEPENDS itemkeys_wasm ${itemkeys_web_sources} ${itemkeys_web_dir}/make_page
   COMMENT "Making itemkeys.html"
   VERBATIM)
-add_custom_target(itemkeys_page ALL DEPENDS ${CMAKE_BINARY_DIR}/itemkeys.html)
+add_custom_target(itemkeys_page ALL DEPENDS ${CMAKE_BINARY_DIR}/itemkeys.html ${itemkeys_release_page})
 
 find_program(ITEMKEYS_NODE NAMES node nodejs)
 if(ITEMKEYS_NODE)
