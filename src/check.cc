@@ -222,6 +222,13 @@ std::size_t check_key_block(const unsigned char *text, std::size_t len) {
   while (p < end) {
     const unsigned char *lf = static_cast<const unsigned char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p) + 1));
     if (lf == end) break;
+    // A line led by a byte that is neither a digit nor whitespace (CR is
+    // whitespace) keys nothing and hides nothing, whatever CRs it holds.
+    if (!is_digit(*p) && !is_space(*p)) {
+      ++line_number;
+      p = lf + 1;
+      continue;
+    }
     const unsigned char *stop = lf;
     if (stop > p && stop[-1] == '\r') --stop;
     if (std::memchr(p, '\r', static_cast<std::size_t>(stop - p)) != nullptr) break;
@@ -281,7 +288,7 @@ int check_item_line(const char *bytes, std::size_t len) {
     for (; i < len && is_digit(static_cast<unsigned char>(bytes[i])); ++i) {
       if (shown < shown_digits) digits[shown++] = bytes[i];
       else more = true;
-      number = number * 10 + (bytes[i] - '0');
+      number = number > most / 10 ? most : number * 10 + (bytes[i] - '0');
       if (number > most) number = most;
     }
     if (i < len) in_number = false;

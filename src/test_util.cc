@@ -9,6 +9,10 @@
 #include <random>
 #include <stdexcept>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -75,4 +79,13 @@ void write_large_inputs(const fs::path &dir) {
     test += item + "\r\n";
   }
   write_file(dir / "TEST.TXT", test);
+}
+
+run_outcome run_shell(const std::string &command, const std::filesystem::path &out,
+                      const std::filesystem::path &err) {
+  int status = std::system(command.c_str());
+#ifndef _WIN32
+  status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+#endif
+  return {status, read_file(out), read_file(err)};
 }

@@ -45,4 +45,18 @@ void write_key_files(const std::filesystem::path &dir, const std::function<std::
 void write_large_inputs(const std::filesystem::path &dir);
 std::string read_file(const std::filesystem::path &path);
 
+// What a command gave: its exit status, as a shell reports it (128 + the
+// signal's number when a signal ended it), and its standard output and
+// error as it wrote them.
+struct run_outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs COMMAND through the shell; COMMAND sends its standard output to the
+// file OUT and its standard error to ERR.
+run_outcome run_shell(const std::string &command, const std::filesystem::path &out,
+                      const std::filesystem::path &err);
+
 #endif  // ITEMKEYS_TEST_UTIL_H_

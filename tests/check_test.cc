@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,19 +14,11 @@
 #include "tables.h"
 #include "test_util.h"
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
 namespace fs = std::filesystem;
 
 namespace {
 
-struct outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
+using outcome = run_outcome;
 
 // The fifteen files, by name.
 using file_set = std::map<std::string, std::string>;
@@ -58,11 +49,7 @@ outcome run(const file_set &files, const std::string &args) {
   // The redirections first, so that ARGS may send standard output elsewhere.
   std::string command = "cd '" + work.string() + "' && " + tool_runner() + " '" + tool_path() + "' </dev/null >'" +
                         out.string() + "' 2>'" + err.string() + "' " + args;
-  int status = std::system(command.c_str());
-#ifndef _WIN32
-  status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-#endif
-  return {status, read_file(out), read_file(err)};
+  return run_shell(command, out, err);
 }
 
 // TEXT with each LF made the line end of the system the tool was built

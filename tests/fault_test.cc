@@ -17,7 +17,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "sys.h"
 #include "test_util.h"
@@ -26,11 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
+using outcome = run_outcome;
 
 // Runs itemkeys_faulty in DIR with the fault plan PLAN ("" for none).
 outcome run_faulty(const fs::path &dir, const std::string &plan, const fs::path &counts = {}) {
@@ -39,9 +34,7 @@ outcome run_faulty(const fs::path &dir, const std::string &plan, const fs::path 
   fs::path out = dir / ".." / "stdout", err = dir / ".." / "stderr";
   std::string command = "cd '" + dir.string() + "' && " + env + " '" ITEMKEYS_FAULTY "' </dev/null >'" +
                         out.string() + "' 2>'" + err.string() + "'";
-  int status = std::system(command.c_str());
-  status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return {status, read_file(out), read_file(err)};
+  return run_shell(command, out, err);
 }
 
 // Whether ERR is exactly one message "itemkeys: WHAT: REASON" and its LF,

@@ -1,0 +1,173 @@
+// One input split at 0xFE bytes into the fourteen key files and TEST.TXT,
+// checked.  The findings and the status must be byte for byte those that a
+// plain reading of the same files gives here: every line whole in hand,
+// judged by the written rules of the check, one rule after the other.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "fuzz_util.h"
+#include "out.h"
+
+namespace {
+
+const char separator = '\xfe';
+const char *const scales[] = {"F", "K", "Hs", "D", "Hy", "Pd", "MfM", "MfF", "Pa", "Pt", "Sc", "Ma", "Si", "L"};
+
+bool space(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string quoted(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  if (u >= 33 && u <= 126) return std::string("\"") + c + "\"";
+  const char hex[] = "0123456789abcdef";
+  return std::string("\"\\x") + hex[u >> 4] + hex[u & 15] + "\"";
+}
+
+// A key line parsed: the number of its digits (saturated at 1000), where
+// its "." and its answer stand (npos when missing).
+struct key_parse {
+  std::size_t digits;
+  unsigned long number;
+  bool dot;
+  std::size_t answer;
+};
+
+key_parse parse_key(const std::string &line) {
+  key_parse k{0, 0, false, std::string::npos};
+  while (k.digits < line.size() && digit(line[k.digits]))
+    k.number = std::min(1000ul, k.number * 10 + static_cast<unsigned long>(line[k.digits++] - '0'));
+  k.dot = k.digits > 0 && k.digits < line.size() && line[k.digits] == '.';
+  if (!k.dot) return k;
+  std::size_t i = k.digits + 1;
+  while (i < line.size() && space(line[i])) ++i;
+  if (i < line.size()) k.answer = i;
+  return k;
+}
+
+// The findings of key file NAME holding BYTES.
+std::string plain_key_findings(const std::string &name, const std::string &bytes) {
+  std::string out;
+  std::vector<char> answer(1000, ' ');
+  std::vector<std::size_t> keyed(1000, 0);
+  bool any = false;
+  std::vector<std::string> lines = dos_lines(bytes);
+  for (std::size_t n = 1; n <= lines.size(); ++n) {
+    std::string line = lines[n - 1].substr(0, 254);
+    std::string at = name + ":" + std::to_string(n) + ": ";
+    if (line.empty()) continue;
+    if (!digit(line[0])) {
+      if (!space(line[0])) continue;
+      std::size_t i = line.find_first_not_of(" \t\n\v\f\r");
+      if (i == std::string::npos) continue;
+      key_parse k = parse_key(line.substr(i));
+      if (k.digits > 0 && k.dot && k.number < 1000 && k.answer != std::string::npos)
+        out += at + "starts with whitespace, so it is not read as a key line\n";
+      continue;
+    }
+    key_parse k = parse_key(line);
+    if (!k.dot) {
+      out += at + "no \".\" after the item number; the line is not read\n";
+      continue;
+    }
+    if (k.number >= 1000) {
+      out += at + "item number over 999; the line is not read\n";
+      continue;
+    }
+    std::string item = std::to_string(k.number);
+    if (k.answer == std::string::npos) {
+      out += at + "no answer after \"" + item + ".\"; the line is not read\n";
+      continue;
+    }
+    char a = line[k.answer];
+    char before = answer[k.number];
+    std::size_t before_line = keyed[k.number];
+    answer[k.number] = a;
+    keyed[k.number] = n;
+    any = true;
+    if (k.number == 0 || k.number > 399)
+      out += at + "item " + item + " is not listed (the listing covers items 1 to 399)\n";
+    else if (a != 'T' && a != 'F')
+      out += at + "answer " + quoted(a) + " for item " + item + " is neither T nor F\n";
+    else if (before_line > 0 && before == a)
+      out += at + "item " + item + " again, as on line " + std::to_string(before_line) + "\n";
+    else if (before_line > 0)
+      out += at + "item " + item + " again: answer " + quoted(a) + " replaces " + quoted(before) + " from line " +
+             std::to_string(before_line) + "\n";
+  }
+  if (!any) out += name + ": no key lines; the scale keys no item\n";
+  return out;
+}
+
+// The findings of "TEST.TXT" holding BYTES.  An item line's number counts
+// as 1000000000 when it is more.
+std::string plain_item_findings(const std::string &bytes) {
+  std::string out;
+  std::vector<std::string> lines = dos_lines(bytes);
+  long items = 0, last_offset = 0;
+  std::size_t loose = 0;
+  for (std::size_t n = 1; n <= lines.size() && items < 399; ++n) {
+    const std::string &line = lines[n - 1];
+    if (line.empty()) continue;
+    if (!digit(line[0])) {
+      if (line.find_first_not_of(" \t\n\v\f\r") != std::string::npos && items > 0 && loose == 0) loose = n;
+      continue;
+    }
+    if (loose > 0)
+      out += "TEST.TXT:" + std::to_string(loose) + ": not an item line, so it is not listed; if it goes on from item " +
+             std::to_string(items) + ", join the two lines\n";
+    loose = 0;
+    std::size_t d = 0;
+    long number = 0;
+    while (d < line.size() && digit(line[d])) number = std::min(1000000000l, number * 10 + (line[d++] - '0'));
+    ++items;
+    long offset = number - items;
+    if (offset != 0 && offset != last_offset) {
+      std::string shown = d > 20 ? line.substr(0, 20) + "..." : line.substr(0, d);
+      out += "TEST.TXT:" + std::to_string(n) + ": item " + std::to_string(items) + " begins with \"" + shown +
+             "\"; items are counted by position, so it gets the keys of item " + std::to_string(items) + "\n";
+    }
+    last_offset = offset;
+  }
+  if (items == 0) out += "TEST.TXT: no item lines; no item is listed\n";
+  else if (items == 398) out += "TEST.TXT: only 398 item lines; item 399 is not listed\n";
+  else if (items < 399)
+    out += "TEST.TXT: only " + std::to_string(items) + (items == 1 ? " item line" : " item lines") + "; items " +
+           std::to_string(items + 1) + " to 399 are not listed\n";
+  return out;
+}
+
+bool utf16(const std::string &bytes) { return bytes.rfind("\xff\xfe", 0) == 0 || bytes.rfind("\xfe\xff", 0) == 0; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  static const std::string dir = fuzz_dir() + "/";
+  const char *bytes = reinterpret_cast<const char *>(data);
+  const char *end = bytes + size;
+  std::string want;
+  int want_status = 0;
+  for (int file = 0; file < 15; ++file) {
+    const char *cut = static_cast<const char *>(std::memchr(bytes, separator, static_cast<std::size_t>(end - bytes)));
+    if (cut == nullptr || file == 14) cut = end;
+    std::string name = file < 14 ? std::string("KEY.") + scales[file] : "TEST.TXT";
+    std::string text(bytes, cut);
+    fuzz_write(dir + name, text.data(), text.size());
+    if (utf16(text)) want_status = 2;
+    else want += file < 14 ? plain_key_findings(name, text) : plain_item_findings(text);
+    bytes = cut < end ? cut + 1 : end;
+  }
+  if (want_status == 0 && !want.empty()) want_status = 1;
+
+  static const std::string start = std::filesystem::current_path().string();
+  FUZZ_CHECK(chdir(dir.c_str()) == 0);
+  fuzz_take_stdout();
+  int status = check_files();
+  FUZZ_CHECK(out_finish() == 0);
+  std::string findings = fuzz_take_stdout();
+  FUZZ_CHECK(chdir(start.c_str()) == 0);
+  FUZZ_CHECK(status == want_status);
+  FUZZ_CHECK(findings == want);
+  return 0;
+}
