@@ -12,6 +12,9 @@
 const fs = require('node:fs');
 const glue = require('./glue.js');
 
+// The bytes of the last read: the glue copies them out at once.
+let buffer = new Uint8Array(0);
+
 // The file NAME of the current directory, opened when the tool opens it.
 function diskFile(name) {
   let fd = -1;
@@ -20,7 +23,8 @@ function diskFile(name) {
     size: 0,
     open() { fd = fs.openSync(name, 'r'); },
     read(pos, n) {
-      const bytes = new Uint8Array(n);
+      if (buffer.length < n) buffer = new Uint8Array(n);
+      const bytes = buffer;
       let got = 0;
       for (;;) {
         let k;
