@@ -11,7 +11,8 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 add_executable(itemkeys_wasm
   ${itemkeys_main_source} ${itemkeys_core_sources}
-  ${itemkeys_src_dir}/sys_wasm.cc ${itemkeys_src_dir}/wasm_libc.c)
+  ${itemkeys_src_dir}/sys_wasm.cc ${itemkeys_src_dir}/sys_bare.cc
+  ${itemkeys_src_dir}/wasm_libc.c ${itemkeys_src_dir}/bare_libc.c)
 set_target_properties(itemkeys_wasm PROPERTIES
   OUTPUT_NAME itemkeys SUFFIX .wasm
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

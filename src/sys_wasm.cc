@@ -7,7 +7,7 @@
 // one file equal to it ignoring ASCII case, rewriting NAME; several give
 // sys_ambiguous), reads whole transfers, and takes what is written to
 // standard output and standard error.  Its errors are the POSIX numbers
-// below, which it must use alike.  The block of sys_grow starts at the
+// of sys_bare.h, whose texts sys_bare.cc gives.  The block of sys_grow starts at the
 // end of the module's data, __heap_base, and grows the memory in 64 KiB
 // pages, up to the limit the link sets.
 
@@ -29,18 +29,6 @@ ITEMKEYS_IMPORT("close") int js_close(int h, int *err);
 
 namespace {
 
-// The error numbers the script gives, with the POSIX systems' numbers.
-enum : int {
-  err_noent = 2,
-  err_io = 5,
-  err_badf = 9,
-  err_nomem = 12,
-  err_acces = 13,
-  err_isdir = 21,
-  err_nospc = 28,
-  err_pipe = 32,
-};
-
 constexpr std::size_t page_size = 64 * 1024;
 
 }  // namespace
@@ -55,8 +43,6 @@ bool sys_write(int h, const char *buf, std::size_t n, int *err) { return js_writ
 
 bool sys_close(int h, int *err) { return js_close(h, err) != 0; }
 
-bool sys_not_open(int err) { return err == err_badf; }
-
 // The one block always starts at __heap_base, so it grows in place.
 void *sys_grow(void *, std::size_t n) {
   std::uintptr_t base = reinterpret_cast<std::uintptr_t>(&__heap_base);
@@ -66,29 +52,4 @@ void *sys_grow(void *, std::size_t n) {
     if (__builtin_wasm_memory_grow(0, more) == static_cast<std::size_t>(-1)) return nullptr;
   }
   return &__heap_base;
-}
-
-const char *sys_error_text(int err) {
-  switch (err) {
-    case 0:
-      return "Success";
-    case sys_ambiguous:
-      return "several files match ignoring case";
-    case err_noent:
-      return "No such file or directory";
-    case err_badf:
-      return "Bad file descriptor";
-    case err_nomem:
-      return "Cannot allocate memory";
-    case err_acces:
-      return "Permission denied";
-    case err_isdir:
-      return "Is a directory";
-    case err_nospc:
-      return "No space left on device";
-    case err_pipe:
-      return "Broken pipe";
-    default:
-      return "Input/output error";
-  }
 }

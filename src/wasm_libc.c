@@ -1,16 +1,15 @@
 /* The C library functions that the WebAssembly build needs and has no
-   library for: those the core calls (memchr, memcpy, memmove, memset,
-   memcmp, strlen, strcat, strcmp), which the compiler also emits for copies and
-   fills.  Built with -mbulk-memory, memcpy, memmove and memset are single
-   instructions (memory.copy, memory.fill), so they cannot turn back into
-   calls of themselves.
+   library for: memchr, memcpy, memmove and memset here (memcmp, strlen,
+   strcat and strcmp are in bare_libc.c).  Built with -mbulk-memory,
+   memcpy, memmove and memset are single instructions (memory.copy,
+   memory.fill), so they cannot turn back into calls of themselves.
 
    memchr, which finds every line end, reads eight bytes at a time: a byte
    equal to C shows as a zero byte in the word XOR C repeated, and a word
    holds a zero byte exactly when (w - 0x01..01) & ~w & 0x80..80 is not 0.
-   The plain loop is kept beside it, for the bytes before the first
-   aligned word and after the last whole one, and as the reference the
-   tests hold it to (memchr_plain). */
+   The plain loop is kept beside it (memchr_plain), as its reference and
+   for the bytes before the first aligned word and after the last whole
+   one. */
 
 #include <stddef.h>
 #include <stdint.h>
@@ -49,36 +48,3 @@ void *memcpy(void *dst, const void *src, size_t n) { return __builtin_memcpy(dst
 void *memmove(void *dst, const void *src, size_t n) { return __builtin_memmove(dst, src, n); }
 
 void *memset(void *dst, int c, size_t n) { return __builtin_memset(dst, c, n); }
-
-/* Compares the N bytes at A and B as unsigned chars: <0, 0 or >0. */
-int memcmp(const void *a, const void *b, size_t n) {
-  const unsigned char *p = (const unsigned char *)a;
-  const unsigned char *q = (const unsigned char *)b;
-  for (; n > 0; --n, ++p, ++q)
-    if (*p != *q) return *p < *q ? -1 : 1;
-  return 0;
-}
-
-/* The number of bytes before the NUL that ends S. */
-size_t strlen(const char *s) {
-  const char *p = s;
-  while (*p != '\0') ++p;
-  return (size_t)(p - s);
-}
-
-/* Appends the NUL-ended SRC to the NUL-ended DST.  Returns DST. */
-char *strcat(char *dst, const char *src) {
-  char *d = dst + strlen(dst);
-  while ((*d++ = *src++) != '\0') {
-  }
-  return dst;
-}
-
-/* Compares the NUL-ended A and B as unsigned chars: <0, 0 or >0. */
-int strcmp(const char *a, const char *b) {
-  const unsigned char *p = (const unsigned char *)a;
-  const unsigned char *q = (const unsigned char *)b;
-  for (; *p != '\0' && *p == *q; ++p, ++q) {
-  }
-  return *p < *q ? -1 : *p > *q ? 1 : 0;
-}
