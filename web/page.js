@@ -101,7 +101,7 @@
     const m = event.data;
     if (m.type === 'ready') {
       expected = m.names;
-      if (pending) { const files = pending; pending = null; run(files); } else showNames([]);
+      if (pending) { const files = pending; pending = null; run(files); } else if (body.dataset.state === 'idle') showNames([]);
     } else if (m.type === 'progress') {
       $('progress').value = m.total ? m.read / m.total : 1;
       $('progress').textContent = `${Math.round(100 * m.read / (m.total || 1))}%`;
