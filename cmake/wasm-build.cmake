@@ -25,6 +25,8 @@ if(ITEMKEYS_WERROR)
   list(APPEND itemkeys_wasm_options -Werror)
 endif()
 target_compile_options(itemkeys_wasm PRIVATE ${itemkeys_wasm_options})
+# memchr's vectors; the rest of the module stays scalar.
+set_source_files_properties(${itemkeys_src_dir}/wasm_libc.c PROPERTIES COMPILE_OPTIONS -msimd128)
 # No entry: the page calls wasm_main.  The memory starts at 2 MiB (the
 # tool's tables and buffers take about 1 MiB) and may grow to 64 MiB for a
 # held run of whitespace; the stack is 64 KiB.

@@ -4,18 +4,15 @@
    memcpy, memmove and memset are single instructions (memory.copy,
    memory.fill), so they cannot turn back into calls of themselves.
 
-   memchr, which finds every line end, reads eight bytes at a time: a byte
-   equal to C shows as a zero byte in the word XOR C repeated, and a word
-   holds a zero byte exactly when (w - 0x01..01) & ~w & 0x80..80 is not 0.
-   The plain loop is kept beside it (memchr_plain), as its reference and
-   for the bytes before the first aligned word and after the last whole
-   one. */
+   memchr, which finds every line end, compares sixteen bytes at a time
+   with WebAssembly's 128-bit SIMD (which every current browser runs; this
+   file alone is built with -msimd128), four such vectors a step while no
+   byte matches.  The plain loop is kept beside it (memchr_plain), as its
+   reference and for the last bytes, fewer than sixteen. */
 
 #include <stddef.h>
 #include <stdint.h>
-
-static const uint64_t ones = 0x0101010101010101u;
-static const uint64_t highs = 0x8080808080808080u;
+#include <wasm_simd128.h>
 
 /* The first of the N bytes at S that equals (unsigned char) C, or NULL,
    one byte at a time. */
@@ -27,18 +24,21 @@ void *memchr_plain(const void *s, int c, size_t n) {
   return NULL;
 }
 
-/* memchr_plain, a word at a time. */
+/* memchr_plain, sixteen bytes at a time.  A load never reaches past the
+   N bytes. */
 void *memchr(const void *s, int c, size_t n) {
   const unsigned char *p = (const unsigned char *)s;
-  unsigned char b = (unsigned char)c;
-  for (; n > 0 && ((uintptr_t)p & 7u) != 0; --n, ++p)
-    if (*p == b) return (void *)p;
-  uint64_t pattern = ones * b;
-  for (; n >= 8; n -= 8, p += 8) {
-    uint64_t w;
-    __builtin_memcpy(&w, p, 8);
-    w ^= pattern;
-    if (((w - ones) & ~w & highs) != 0) break;
+  v128_t pattern = wasm_i8x16_splat((int8_t)c);
+  for (; n >= 64; n -= 64, p += 64) {
+    v128_t a = wasm_i8x16_eq(wasm_v128_load(p), pattern);
+    v128_t b = wasm_i8x16_eq(wasm_v128_load(p + 16), pattern);
+    v128_t d = wasm_i8x16_eq(wasm_v128_load(p + 32), pattern);
+    v128_t e = wasm_i8x16_eq(wasm_v128_load(p + 48), pattern);
+    if (wasm_v128_any_true(wasm_v128_or(wasm_v128_or(a, b), wasm_v128_or(d, e)))) break;
+  }
+  for (; n >= 16; n -= 16, p += 16) {
+    uint32_t found = wasm_i8x16_bitmask(wasm_i8x16_eq(wasm_v128_load(p), pattern));
+    if (found != 0) return (void *)(p + __builtin_ctz(found));
   }
   return memchr_plain(p, c, n);
 }

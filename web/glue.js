@@ -5,7 +5,9 @@
 //
 // A file is {name, size, read(pos, n)}, and may have open() and close():
 // read returns a Uint8Array of the n bytes at pos (fewer only at the end),
-// and any of them throws when the file cannot be read.  What throws may
+// and any of them throws when the file cannot be read.  A file may have
+// readInto(pos, bytes) instead of read, which fills the Uint8Array bytes
+// from pos on (less only at the end) and returns the count.  What throws may
 // carry the system's error number in errno (as node's errors do);
 // anything else counts as an input/output error.  A name is found as the tool finds one on POSIX systems: the exact
 // name, else the one name equal to it ignoring ASCII case; several such
@@ -59,8 +61,9 @@ const itemkeysGlue = (() => {
 
   // Runs the tool once with the command-line arguments ARGS (the program's
   // name first) over FILES.  SINK takes {out(bytes), err(bytes),
-  // progress(bytesRead)}; the bytes are copies, and out and err may throw
-  // as a file may.  Returns the exit status.
+  // progress(bytesRead)}; the bytes are a view of the module's memory,
+  // good only during the call (copy what is kept), and out and err may
+  // throw as a file may.  Returns the exit status.
   function run(module, files, args, sink) {
     const names = files.map((f) => f.name);
     const open = new Map();   // handle -> {file, pos}
@@ -91,21 +94,26 @@ const itemkeysGlue = (() => {
         if (!f) { setErr(errPtr, EBADF); return -1; }
         let got;
         try {
-          got = f.file.read(f.pos, n);
+          if (f.file.readInto) {
+            got = f.file.readInto(f.pos, view(buf, n));
+          } else {
+            const bytes = f.file.read(f.pos, n);
+            view(buf, bytes.length).set(bytes);
+            got = bytes.length;
+          }
         } catch (e) {
           setErr(errPtr, errorNumber(e));
           return -1;
         }
-        view(buf, got.length).set(got);
-        f.pos += got.length;
-        bytesRead += got.length;
+        f.pos += got;
+        bytesRead += got;
         if (sink.progress) sink.progress(bytesRead);
-        return got.length;
+        return got;
       },
       write(h, buf, n, errPtr) {
         if (h !== STDOUT && h !== STDERR) { setErr(errPtr, EBADF); return 0; }
         try {
-          (h === STDOUT ? sink.out : sink.err)(view(buf, n).slice());
+          (h === STDOUT ? sink.out : sink.err)(view(buf, n));
         } catch (e) {
           setErr(errPtr, errorNumber(e));
           return 0;

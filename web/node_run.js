@@ -12,33 +12,28 @@
 const fs = require('node:fs');
 const glue = require('./glue.js');
 
-// The bytes of the last read: the glue copies them out at once.
-let buffer = new Uint8Array(0);
-
-// The file NAME of the current directory, opened when the tool opens it.
+// The file NAME of the current directory, opened when the tool opens it
+// and read straight into the module's memory.
 function diskFile(name) {
   let fd = -1;
   return {
     name,
     size: 0,
     open() { fd = fs.openSync(name, 'r'); },
-    read(pos, n) {
-      if (buffer.length < n) buffer = new Uint8Array(n);
-      const bytes = buffer;
+    readInto(pos, bytes) {
       let got = 0;
-      for (;;) {
+      while (got < bytes.length) {
         let k;
         try {
-          k = fs.readSync(fd, bytes, got, n - got, pos + got);
+          k = fs.readSync(fd, bytes, got, bytes.length - got, pos + got);
         } catch (e) {
           if (e.code === 'EINTR' || e.code === 'EAGAIN') continue;
           throw e;
         }
         if (k === 0) break;
         got += k;
-        if (got === n) break;
       }
-      return bytes.subarray(0, got);
+      return got;
     },
     close() { fs.closeSync(fd); },
   };

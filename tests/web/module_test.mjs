@@ -45,7 +45,7 @@ function run(files, args = [], faults = {}, reads = null) {
   const status = glue.run(compiled, chosen, ['itemkeys', ...args], {
     out(bytes) {
       if (faults.writeErrno) throw Object.assign(new Error('full'), {errno: faults.writeErrno});
-      out.push(bytes);
+      out.push(Buffer.from(bytes));
     },
     err(bytes) { err += decoder.decode(bytes); },
   });
