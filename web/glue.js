@@ -4,18 +4,19 @@
 // worker and the tests under node, which pass their own files.
 //
 // A file is {name, size, read(pos, n)}, and may have open() and close():
-// read returns a Uint8Array of the n bytes at pos (fewer only at the end),
-// and any of them throws when the file cannot be read.  A file may have
-// readInto(pos, bytes) instead of read, which fills the Uint8Array bytes
-// from pos on (less only at the end) and returns the count.  What throws may
-// carry the system's error number in errno (as node's errors do);
-// anything else counts as an input/output error.  A name is found as the tool finds one on POSIX systems: the exact
-// name, else the one name equal to it ignoring ASCII case; several such
-// and none exact is an error of its own.
+// read returns a Uint8Array of the n bytes at pos (fewer only at the end).
+// A file may have readInto(pos, bytes) instead of read, which fills the
+// Uint8Array bytes from pos on (less only at the end) and returns the
+// count.  Any of them throws when the file cannot be read; what it throws
+// may carry the system's error number in errno (as node's errors do), and
+// anything else counts as an input/output error.  A name is found as the
+// tool finds one on POSIX systems: the exact name, else the one name equal
+// to it ignoring ASCII case; several such and none exact is an error of
+// its own.
 'use strict';
 
 const itemkeysGlue = (() => {
-  // Error numbers, as src/sys_wasm.cc reads them.
+  // Error numbers, those of src/sys_bare.h.
   const ENOENT = 2, EIO = 5, EBADF = 9;
   // The error number that the exception E stands for.
   const errorNumber = (e) => (e && typeof e.errno === 'number' && e.errno !== 0 ? Math.abs(e.errno) : EIO);

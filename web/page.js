@@ -61,7 +61,7 @@
         item.append(files[found.index].name === name ? ': found' : `: found as ${files[found.index].name}`);
       } else if (found.error === itemkeysGlue.AMBIGUOUS) {
         item.className = 'missing';
-        const several = names.filter((n) => n.toLowerCase() === name.toLowerCase());
+        const several = names.filter((n) => itemkeysGlue.findFile([n], name).index !== undefined);
         item.append(`: several files match ignoring case (${several.join(', ')})`);
         ++missing;
       } else {
