@@ -138,8 +138,6 @@ std::string plain_item_findings(const std::string &bytes) {
   return out;
 }
 
-bool utf16(const std::string &bytes) { return bytes.rfind("\xff\xfe", 0) == 0 || bytes.rfind("\xfe\xff", 0) == 0; }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -154,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::string name = file < 14 ? std::string("KEY.") + scales[file] : "TEST.TXT";
     std::string text(bytes, cut);
     fuzz_write(dir + name, text.data(), text.size());
-    if (utf16(text)) want_status = 2;
+    if (utf16_mark(text)) want_status = 2;
     else want += file < 14 ? plain_key_findings(name, text) : plain_item_findings(text);
     bytes = cut < end ? cut + 1 : end;
   }

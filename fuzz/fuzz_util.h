@@ -30,17 +30,18 @@ inline void fuzz_write(const std::string &path, const void *data, std::size_t si
   FUZZ_CHECK(std::fclose(f) == 0);
 }
 
-// A fresh directory of this process's own, made once and removed when the
-// process exits.
+// A fresh directory of this process's own, under TMPDIR (default /tmp),
+// made once and removed when the process exits.
 inline const std::string &fuzz_dir() {
-  static char name[] = "/tmp/itemkeys-fuzz-XXXXXX";
   static std::string dir = [] {
-    FUZZ_CHECK(mkdtemp(name) != nullptr);
-    return std::string(name);
+    const char *tmp = std::getenv("TMPDIR");
+    std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/itemkeys-fuzz-XXXXXX";
+    FUZZ_CHECK(mkdtemp(&name[0]) != nullptr);
+    return name;
   }();
   static const bool removed_at_exit = std::atexit([] {
     std::error_code ec;
-    std::filesystem::remove_all(name, ec);
+    std::filesystem::remove_all(dir, ec);
   }) == 0;
   FUZZ_CHECK(removed_at_exit);
   return dir;
@@ -51,7 +52,7 @@ inline const std::string &fuzz_dir() {
 inline std::string fuzz_take_stdout() {
   static std::FILE *capture = [] {
     std::fflush(stdout);
-    std::FILE *f = std::tmpfile();
+    std::FILE *f = std::fopen((fuzz_dir() + "/stdout").c_str(), "w+b");
     FUZZ_CHECK(f != nullptr && dup2(fileno(f), 1) == 1);
     return f;
   }();
@@ -61,6 +62,12 @@ inline std::string fuzz_take_stdout() {
   FUZZ_CHECK(pread(fd, &bytes[0], bytes.size(), 0) == size);
   FUZZ_CHECK(ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0);
   return bytes;
+}
+
+// Whether BYTES start as UTF-16 text does, with FF FE or FE FF: the tool
+// refuses such a file.
+inline bool utf16_mark(const std::string &bytes) {
+  return bytes.rfind("\xff\xfe", 0) == 0 || bytes.rfind("\xfe\xff", 0) == 0;
 }
 
 // The lines of a file holding BYTES, read plainly by the rules of DOS text:

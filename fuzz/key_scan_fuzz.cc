@@ -1,5 +1,5 @@
-// Any bytes as a key file, placed at or just before the end of the first
-// block so that their lines also cross it: scan_key_lines, which scans
+// Any bytes as a key file, placed at or just before the end of a block so
+// that their lines also cross it: scan_key_lines, which scans
 // blocks in place, must key exactly what read_key_lines, the plain loop,
 // keys.  The first byte picks the place.
 #include <cstring>
@@ -36,8 +36,12 @@ std::string keyed(const std::string &path, int (*read)(char *)) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static std::string path = fuzz_dir() + "/KEY.F";
   std::string text;
-  if (size > 0 && data[0] < 0x80) text = filler(sys_block_size - data[0] % 40);
+  // The end of the first block that a filler can reach: the block's own,
+  // or in a build with blocks of a few bytes a later one.
+  constexpr std::size_t block_end = (600 / sys_block_size + 1) * sys_block_size;
+  if (size > 0 && data[0] < 0x80) text = filler(block_end - data[0] % 40);
   if (size > 0) text.append(reinterpret_cast<const char *>(data) + 1, size - 1);
+  if (utf16_mark(text)) return 0;  // refused by both
   fuzz_write(path, text.data(), text.size());
   FUZZ_CHECK(keyed(path, scan_key_lines) == keyed(path, read_key_lines));
   return 0;

@@ -14,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::vector<std::string> want = dos_lines(std::string(reinterpret_cast<const char *>(data), size));
 
   std::string name = path;
+  if (utf16_mark(std::string(reinterpret_cast<const char *>(data), size))) {
+    FUZZ_CHECK(!text_open(&name[0]));
+    return 0;
+  }
   FUZZ_CHECK(text_open(&name[0]));
   std::vector<std::string> got(1);
   const char *piece;

@@ -71,11 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   FUZZ_CHECK(chdir(dir.c_str()) == 0);
   fuzz_take_stdout();
   std::memset(answer_table, ' ', sizeof answer_table);
+  // A TEST.TXT in UTF-16 is refused before anything is written.
+  bool refused = utf16_mark(files[14]);
   FUZZ_CHECK(load_answer_keys());
-  FUZZ_CHECK(write_report() == 0);
+  FUZZ_CHECK(write_report() == (refused ? 1 : 0));
   FUZZ_CHECK(out_finish() == 0);
   std::string listing = fuzz_take_stdout();
   FUZZ_CHECK(chdir(start.c_str()) == 0);
-  FUZZ_CHECK(listing == plain_listing(files));
+  FUZZ_CHECK(listing == (refused ? "" : plain_listing(files)));
   return 0;
 }

@@ -5,7 +5,7 @@
 
 #include "fuzz_util.h"
 #include "out.h"
-#include "report.h"
+#include "wrap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   std::size_t head = size < 4 ? size : 4;

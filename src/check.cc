@@ -56,34 +56,32 @@ int scale;
 sys_count keyed_line[item_rows];
 bool keyed_any;
 
-// A finding's text, gathered whole.
-struct finding {
-  char text[320];
-  std::size_t length;
-};
+// A finding's text, gathered whole, and how much of it there is.
+char finding[320];
+std::size_t finding_length;
 
-void put(finding *f, const char *s, std::size_t n) {
-  if (n > sizeof f->text - f->length) n = sizeof f->text - f->length;
-  std::memcpy(f->text + f->length, s, n);
-  f->length += n;
+void put(const char *s, std::size_t n) {
+  if (n > sizeof finding - finding_length) n = sizeof finding - finding_length;
+  std::memcpy(finding + finding_length, s, n);
+  finding_length += n;
 }
 
-void put(finding *f, const char *s) { put(f, s, std::strlen(s)); }
+void put(const char *s) { put(s, std::strlen(s)); }
 
 // Puts N in decimal.
-void put(finding *f, sys_count n) {
+void put_number(sys_count n) {
   char digits[20];
   std::size_t count = sizeof digits;
   do {
     digits[--count] = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n > 0);
-  put(f, digits + count, sizeof digits - count);
+  put(digits + count, sizeof digits - count);
 }
 
 // Puts the byte C quoted, as it stands when it is printable ASCII, else as
 // \xNN.
-void put_quoted(finding *f, char c) {
+void put_quoted(char c) {
   unsigned char u = static_cast<unsigned char>(c);
   char shown[6] = {'"', c, '"'};
   std::size_t n = 3;
@@ -96,24 +94,39 @@ void put_quoted(finding *f, char c) {
     shown[5] = '"';
     n = 6;
   }
-  put(f, shown, n);
+  put(shown, n);
 }
 
-// Starts a finding about line LINE of the current file, or about the whole
-// file when LINE is 0.
-void begin(finding *f, sys_count line) {
-  f->length = 0;
-  put(f, file_name);
+// Writes a finding about line LINE of the current file, or about the whole
+// file when LINE is 0: MESSAGE, with each "%n" in it replaced by the next
+// of NUMBERS in decimal, each "%c" by the next of CHARS quoted, and "%s" by
+// TEXT.
+void say(sys_count line, const char *message, const sys_count *numbers = nullptr, const char *chars = nullptr,
+         const char *text = nullptr) {
+  finding_length = 0;
+  put(file_name);
   if (line > 0) {
-    put(f, ":");
-    put(f, line);
+    put(":");
+    put_number(line);
   }
-  put(f, ": ");
-}
-
-void write(finding *f) {
-  put(f, sys_message_end);
-  out_bytes(f->text, f->length);
+  put(": ");
+  for (const char *m = message; *m != '\0'; ++m) {
+    if (*m != '%') {
+      std::size_t n = std::strlen(m);
+      const char *next = static_cast<const char *>(std::memchr(m, '%', n));
+      if (next != nullptr) n = static_cast<std::size_t>(next - m);
+      put(m, n);
+      m += n - 1;
+    } else if (*++m == 'n') {
+      put_number(*numbers++);
+    } else if (*m == 'c') {
+      put_quoted(*chars++);
+    } else {
+      put(text);
+    }
+  }
+  put(sys_message_end);
+  out_bytes(finding, finding_length);
   found = true;
 }
 
@@ -145,15 +158,12 @@ void check_key_line(const unsigned char *s, std::size_t len) {
   if (len == 0) return;
   unsigned item;
   char answer;
-  finding f;
   if (!is_digit(s[0])) {
     if (!is_space(s[0])) return;
     std::size_t i = 1;
     while (i < len && is_space(s[i])) ++i;
     if (i == len || !is_digit(s[i]) || read_key(s + i, len - i, &item, &answer) != no_fault) return;
-    begin(&f, line_number);
-    put(&f, "starts with whitespace, so it is not read as a key line");
-    write(&f);
+    say(line_number, "starts with whitespace, so it is not read as a key line");
     return;
   }
   key_fault fault = read_key(s, len, &item, &answer);
@@ -169,48 +179,31 @@ void check_key_line(const unsigned char *s, std::size_t len) {
     else if (answer != 'T' && answer != 'F') fault = odd_answer;
     else if (before_line > 0) fault = again;
   }
-  if (fault == no_fault) return;
-  begin(&f, line_number);
+  const sys_count numbers[] = {item, before_line};
+  const char chars[] = {answer, before};
   switch (fault) {
+    case no_fault:
+      break;
     case no_dot:
-      put(&f, "no \".\" after the item number; the line is not read");
+      say(line_number, "no \".\" after the item number; the line is not read");
       break;
     case over_999:
-      put(&f, "item number over 999; the line is not read");
+      say(line_number, "item number over 999; the line is not read");
       break;
     case no_answer:
-      put(&f, "no answer after \"");
-      put(&f, item);
-      put(&f, ".\"; the line is not read");
+      say(line_number, "no answer after \"%n.\"; the line is not read", numbers);
       break;
     case not_listed:
-      put(&f, "item ");
-      put(&f, item);
-      put(&f, " is not listed (the listing covers items 1 to 399)");
+      say(line_number, "item %n is not listed (the listing covers items 1 to 399)", numbers);
       break;
     case odd_answer:
-      put(&f, "answer ");
-      put_quoted(&f, answer);
-      put(&f, " for item ");
-      put(&f, item);
-      put(&f, " is neither T nor F");
+      say(line_number, "answer %c for item %n is neither T nor F", numbers, chars);
       break;
-    default:
-      put(&f, "item ");
-      put(&f, item);
-      if (before == answer) {
-        put(&f, " again, as on line ");
-      } else {
-        put(&f, " again: answer ");
-        put_quoted(&f, answer);
-        put(&f, " replaces ");
-        put_quoted(&f, before);
-        put(&f, " from line ");
-      }
-      put(&f, before_line);
+    case again:
+      if (before == answer) say(line_number, "item %n again, as on line %n", numbers);
+      else say(line_number, "item %n again: answer %c replaces %c from line %n", numbers, chars);
       break;
   }
-  write(&f);
 }
 
 // Judges the lines of the block's LEN bytes at TEXT, as text_block shows
@@ -259,12 +252,7 @@ bool check_key_file() {
     check_key_line(reinterpret_cast<const unsigned char *>(line), n);
   }
   if (got == text_error) return false;
-  if (!keyed_any) {
-    finding f;
-    begin(&f, 0);
-    put(&f, "no key lines; the scale keys no item");
-    write(&f);
-  }
+  if (!keyed_any) say(0, "no key lines; the scale keys no item");
   return true;
 }
 
@@ -276,9 +264,9 @@ std::int32_t last_offset;
 // Reads an item line whose first piece is the LEN bytes at BYTES, to its
 // end, and judges its number.  Returns text_line_end or text_error.
 int check_item_line(const char *bytes, std::size_t len) {
-  char digits[shown_digits];
+  char digits[shown_digits + sizeof "..."];
   std::size_t shown = 0;
-  bool more = false;  // digits beyond those shown
+  bool cut = false;
   std::int32_t number = 0;
   const std::int32_t most = 1000000000;
   bool in_number = true;
@@ -287,26 +275,20 @@ int check_item_line(const char *bytes, std::size_t len) {
     std::size_t i = 0;
     for (; i < len && is_digit(static_cast<unsigned char>(bytes[i])); ++i) {
       if (shown < shown_digits) digits[shown++] = bytes[i];
-      else more = true;
+      else cut = true;
       number = number > most / 10 ? most : number * 10 + (bytes[i] - '0');
       if (number > most) number = most;
     }
     if (i < len) in_number = false;
     else got = text_read(&bytes, &len);
   }
+  std::memcpy(digits + shown, cut ? "..." : "", cut ? sizeof "..." : 1);
   ++items;
   std::int32_t offset = number - items;
   if (offset != 0 && offset != last_offset) {
-    finding f;
-    begin(&f, line_number);
-    put(&f, "item ");
-    put(&f, static_cast<sys_count>(items));
-    put(&f, " begins with \"");
-    put(&f, digits, shown);
-    if (more) put(&f, "...");
-    put(&f, "\"; items are counted by position, so it gets the keys of item ");
-    put(&f, static_cast<sys_count>(items));
-    write(&f);
+    const sys_count numbers[] = {static_cast<sys_count>(items), static_cast<sys_count>(items)};
+    say(line_number, "item %n begins with \"%s\"; items are counted by position, so it gets the keys of item %n",
+        numbers, nullptr, digits);
   }
   last_offset = offset;
   return got == text_piece ? text_skip_line() : got;
@@ -328,12 +310,9 @@ bool check_item_file() {
     if (got == text_line_end) continue;
     if (is_digit(static_cast<unsigned char>(*bytes))) {
       if (loose_line > 0) {
-        finding f;
-        begin(&f, loose_line);
-        put(&f, "not an item line, so it is not listed; if it goes on from item ");
-        put(&f, static_cast<sys_count>(items));
-        put(&f, ", join the two lines");
-        write(&f);
+        const sys_count numbers[] = {static_cast<sys_count>(items)};
+        say(loose_line, "not an item line, so it is not listed; if it goes on from item %n, join the two lines",
+            numbers);
         loose_line = 0;
       }
       got = check_item_line(bytes, len);
@@ -348,25 +327,11 @@ bool check_item_file() {
     }
     if (got == text_error) return false;
   }
-  if (items < report_item_count) {
-    finding f;
-    begin(&f, 0);
-    if (items == 0) {
-      put(&f, "no item lines; no item is listed");
-    } else {
-      put(&f, "only ");
-      put(&f, static_cast<sys_count>(items));
-      put(&f, items == 1 ? " item line; " : " item lines; ");
-      if (items + 1 == report_item_count) {
-        put(&f, "item 399 is not listed");
-      } else {
-        put(&f, "items ");
-        put(&f, static_cast<sys_count>(items + 1));
-        put(&f, " to 399 are not listed");
-      }
-    }
-    write(&f);
-  }
+  const sys_count numbers[] = {static_cast<sys_count>(items), static_cast<sys_count>(items + 1)};
+  if (items == 0) say(0, "no item lines; no item is listed");
+  else if (items == 1) say(0, "only 1 item line; items 2 to 399 are not listed");
+  else if (items + 1 == report_item_count) say(0, "only %n item lines; item 399 is not listed", numbers);
+  else if (items < report_item_count) say(0, "only %n item lines; items %n to 399 are not listed", numbers);
   return true;
 }
 

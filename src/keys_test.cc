@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "sys.h"
 #include "tables.h"
 #include "test_util.h"
+#include "text.h"
 
 namespace {
 
@@ -55,8 +57,20 @@ TEST(ParseKeyLine, ReadsNothingPastTheLine) {
   EXPECT_FALSE(parse_key_line(line, 2, &item, &answer));
 }
 
-// Writes the fourteen key files, KEY.F from F_TEXT and every other one empty
-// but for the given overrides, and loads them into a blank table.
+// The column that READ (the scan or the plain loop) keys from the file at
+// PATH.
+std::string keyed_by(const std::filesystem::path &path, int (*read)(char *)) {
+  std::string column(item_rows, ' ');
+  std::string name = path.string();
+  EXPECT_TRUE(text_open(&name[0]));
+  EXPECT_EQ(read(&column[0]), text_end);
+  EXPECT_TRUE(text_close());
+  return column;
+}
+
+// Writes the fourteen key files, empty but for the given overrides, and
+// loads them into a blank table.  Every load also checks that the scan
+// keys each file exactly as the plain loop does.
 class LoadAnswerKeys : public testing::Test {
  protected:
   void SetUp() override { write_key_files(dir.path); }
@@ -65,6 +79,12 @@ class LoadAnswerKeys : public testing::Test {
   }
   bool load() {
     std::memset(answer_table, ' ', sizeof answer_table);
+    for (int s = 1; s < scale_count; ++s) {
+      std::filesystem::path path = dir.path / ("KEY." + std::string(scale_names[s]));
+      if (std::filesystem::exists(path)) {
+        EXPECT_EQ(keyed_by(path, scan_key_lines), keyed_by(path, read_key_lines)) << path;
+      }
+    }
     in_dir here(dir.path);
     return load_answer_keys();
   }
@@ -126,8 +146,12 @@ std::string lines_up_to(std::size_t len) {
   return std::string(len - lines.size() - 1, '-') + "\n" + lines;
 }
 
+// The end of the first block that lines_up_to can reach: the block's own
+// end, or in a build with blocks of a few bytes a later one.
+constexpr std::size_t block_end = (700 / sys_block_size + 1) * sys_block_size;
+
 // Every kind of line, starting at each place from shortly before the end of
-// the first block to just after it, so that the block ends inside it at
+// a block to just after it, so that the block ends inside it at
 // every point.  The file's column must hold the keys of the lines before it,
 // the line's own key, and the key of the line after it, "46. F", unless a
 // Ctrl-Z in the line ends the text.
@@ -169,7 +193,7 @@ TEST_F(LoadAnswerKeys, EveryLineAcrossABlockEnd) {
       {"12.\x1aT\r\n", -1, 0},
   };
   for (const Case &c : cases) {
-    for (std::size_t start = sys_block_size - 10; start <= sys_block_size + 1; ++start) {
+    for (std::size_t start = block_end - 10; start <= block_end + 1; ++start) {
       SCOPED_TRACE(testing::Message() << testing::PrintToString(c.line) << " at " << start);
       key("F", lines_up_to(start) + c.line + "46. F\r\n");
       ASSERT_TRUE(load());
@@ -182,7 +206,7 @@ TEST_F(LoadAnswerKeys, EveryLineAcrossABlockEnd) {
     }
   }
   // The text's last line, with no LF, ending at the block's end or in it.
-  for (std::size_t start = sys_block_size - 10; start <= sys_block_size; ++start) {
+  for (std::size_t start = block_end - 10; start <= block_end; ++start) {
     SCOPED_TRACE(start);
     key("F", lines_up_to(start - 6) + "999. F");
     ASSERT_TRUE(load());
@@ -199,6 +223,38 @@ TEST_F(LoadAnswerKeys, ByteOrderMark) {
   EXPECT_EQ(answer_table[1][5], 'T');
   EXPECT_EQ(answer_table[2][5], 'F');
   EXPECT_EQ(answer_table[3][12], 'T');
+}
+
+// Key files of random lines, of every shape the scan treats apart and of
+// random bytes, with random line ends: the scan keys what the plain loop
+// keys (load checks it).
+TEST_F(LoadAnswerKeys, ScanAgreesOnRandomFiles) {
+  std::mt19937 random(2026);
+  const char *const shapes[] = {"{n}. T", "{n}.F", "{n}.\t F", "{n}\r. T", "{n}.\r T", "{n}. \v\fX",
+                                "{n} T", "{n}.", "Note {n}. T", "{n}. T {pad}", "00{n}. F", "", "{n}. Z",
+                                "{n}.  {pad}", "{pad}{n}. T", "{n}. \x1aT", "{n}. \xff"};
+  const char *const ends[] = {"\r\n", "\n", "\r\r\n", "", "\n\r"};
+  for (int round = 0; round < 40; ++round) {
+    for (int s = 1; s < scale_count; ++s) {
+      std::string text;
+      std::size_t size = random() % (round % 4 == 0 ? 3 * sys_block_size + 600 : 600);
+      while (text.size() < size) {
+        if (random() % 30 == 0) {
+          for (auto i = random() % 20; i > 0; --i) text += static_cast<char>(random());
+          continue;
+        }
+        std::string line = shapes[random() % (sizeof shapes / sizeof *shapes)];
+        std::string n = std::to_string(random() % (random() % 5 == 0 ? 1200 : 1000));
+        std::string pad(random() % (random() % 8 == 0 ? 400 : 6), "x "[random() % 2]);
+        for (std::size_t at; (at = line.find("{n}")) != std::string::npos;) line.replace(at, 3, n);
+        for (std::size_t at; (at = line.find("{pad}")) != std::string::npos;) line.replace(at, 5, pad);
+        text += line + ends[random() % (sizeof ends / sizeof *ends)];
+      }
+      key(scale_names[s], text);
+    }
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(load());
+  }
 }
 
 TEST_F(LoadAnswerKeys, MissingFileFails) {

@@ -4,12 +4,18 @@
 // the k-th line that starts with a digit is item k, whatever number it
 // carries, and only the first report_item_count of them are read.  Any
 // other line is skipped to its LF unseen.  An item's text goes to
-// print_wrapped as it arrives, except for a run of whitespace, which is
-// held until the line shows whether more text follows it (then it is
-// written) or the line ends (then it is dropped).  The run is held as runs
-// of one byte each, so that only whitespace that keeps changing between
-// spaces, tabs and the rest costs memory: that is the one thing held whose
-// size the input decides, in one block from sys_grow.
+// print_wrapped as it arrives, except for a run of whitespace that reaches
+// the end of a piece: that is held until the line shows whether more text
+// follows it (then it is written) or the line ends (then it is dropped).
+//
+// The run is held as runs of one byte each, in a small table, so that a
+// run of spaces alone, or of tabs alone, costs one entry however long it
+// is.  When whitespace that keeps changing fills the table, only the offset
+// where the run began is kept: the bytes stay in the file, and are read
+// again from there if text follows (text_reread), so memory stays the
+// table.  Only a file that cannot seek (a pipe) has its run held in memory,
+// in one block from sys_grow that grows with it: the one thing held whose
+// size the input decides.
 
 #include "report.h"
 
@@ -20,6 +26,7 @@
 #include "sys.h"
 #include "tables.h"
 #include "text.h"
+#include "wrap.h"
 
 namespace {
 
@@ -32,46 +39,77 @@ struct blank_run {
 };
 
 // The whitespace read since the item's last other byte, as runs of one
-// byte each, in a block from sys_grow: a run of spaces alone costs one
-// entry, however long it is.
-blank_run *blanks;
-std::size_t blanks_length;  // runs held
-std::size_t blanks_size;    // runs the block has room for
+// byte each: in held_table, or, for a file that cannot seek, in a block
+// from sys_grow once the table is full.
+constexpr std::size_t held_runs = 32;
+blank_run held_table[held_runs];
+blank_run *blanks = held_table;
+std::size_t blanks_length;            // runs held
+std::size_t blanks_size = held_runs;  // runs there is room for
+sys_offset blanks_from;               // the file offset of the first byte held
+bool blanks_in_file;                  // left in the file, from blanks_from on
 
-// Adds the byte C to the held whitespace, doubling the block as it fills,
-// or growing it by one run when memory is short.  Returns false when memory
-// ran out.
-bool hold_blank(char c) {
-  if (blanks_length > 0 && blanks[blanks_length - 1].byte == c) {
-    ++blanks[blanks_length - 1].count;
-    return true;
-  }
-  if (blanks_length == blanks_size) {
-    const std::size_t most = static_cast<std::size_t>(-1) / sizeof *blanks;
-    if (blanks_size == most) return false;
-    std::size_t size = blanks_size < 16 ? 16 : blanks_size <= most / 2 ? blanks_size * 2 : most;
-    void *grown = sys_grow(blanks, size * sizeof *blanks);
-    if (grown == nullptr) grown = sys_grow(blanks, (size = blanks_size + 1) * sizeof *blanks);
-    if (grown == nullptr) return false;
-    blanks = static_cast<blank_run *>(grown);
-    blanks_size = size;
-  }
-  blanks[blanks_length++] = {c, 1};
+// Makes room for more runs: doubles the block, or grows it by one run when
+// memory is short.  Returns false when memory ran out.
+bool grow_blanks() {
+  const std::size_t most = static_cast<std::size_t>(-1) / sizeof *blanks;
+  if (blanks_size == most) return false;
+  std::size_t size = blanks_size <= most / 2 ? blanks_size * 2 : most;
+  void *old = blanks == held_table ? nullptr : blanks;
+  void *grown = sys_grow(old, size * sizeof *blanks);
+  if (grown == nullptr) grown = sys_grow(old, (size = blanks_size + 1) * sizeof *blanks);
+  if (grown == nullptr) return false;
+  if (old == nullptr) std::memcpy(grown, held_table, sizeof held_table);
+  blanks = static_cast<blank_run *>(grown);
+  blanks_size = size;
   return true;
 }
 
-// Writes the held whitespace as item text, and lets it go.
-void write_blanks() {
-  char same[64];
-  for (std::size_t i = 0; i < blanks_length; ++i) {
-    std::memset(same, blanks[i].byte, sizeof same);
-    for (std::size_t left = blanks[i].count; left > 0;) {
-      std::size_t n = left < sizeof same ? left : sizeof same;
-      print_wrapped(same, n);
-      left -= n;
+// Adds the N whitespace bytes at S, of the piece the reader delivered
+// last, to the held whitespace.  Returns 0; text_error after a failed seek
+// (reported); 1 when memory ran out.
+int hold_blanks(const char *s, std::size_t n) {
+  for (std::size_t i = 0; i < n && !blanks_in_file; ++i) {
+    if (blanks_length == 0) blanks_from = text_offset(s + i);
+    if (blanks_length > 0 && blanks[blanks_length - 1].byte == s[i]) {
+      ++blanks[blanks_length - 1].count;
+      continue;
+    }
+    if (blanks_length == held_runs) {
+      int can = text_can_reread();
+      if (can == text_error) return text_error;
+      if (can == 1) {
+        blanks_in_file = true;
+        break;
+      }
+    }
+    if (blanks_length == blanks_size && !grow_blanks()) return 1;
+    blanks[blanks_length++] = {s[i], 1};
+  }
+  return 0;
+}
+
+// Writes the held whitespace, which ends just before the byte AT of the
+// reader's last piece, as item text, and lets it go.  Returns text_piece,
+// or text_error after a failed read again (reported).
+int write_blanks(const char *at) {
+  int got = text_piece;
+  if (blanks_in_file) {
+    got = text_reread(blanks_from, at, print_wrapped);
+  } else {
+    char same[64];
+    for (std::size_t i = 0; i < blanks_length; ++i) {
+      std::memset(same, blanks[i].byte, sizeof same);
+      for (std::size_t left = blanks[i].count; left > 0;) {
+        std::size_t n = left < sizeof same ? left : sizeof same;
+        print_wrapped(same, n);
+        left -= n;
+      }
     }
   }
   blanks_length = 0;
+  blanks_in_file = false;
+  return got;
 }
 
 // Finds the next item line.  Returns text_piece with its first piece in
@@ -93,19 +131,17 @@ int find_item(const char **bytes, std::size_t *len) {
 // outgrew memory.
 int write_item_text(const char *name, const char *bytes, std::size_t len) {
   blanks_length = 0;
+  blanks_in_file = false;
   for (;;) {
     std::size_t text = len;
     while (text > 0 && is_space(static_cast<unsigned char>(bytes[text - 1]))) --text;
     if (text > 0) {
-      write_blanks();
+      if ((blanks_length > 0 || blanks_in_file) && write_blanks(bytes) == text_error) return text_error;
       print_wrapped(bytes, text);
     }
-    for (std::size_t i = text; i < len; ++i) {
-      if (!hold_blank(bytes[i])) {
-        report_failure(name, "line too long");
-        return 1;
-      }
-    }
+    int held = hold_blanks(bytes + text, len - text);
+    if (held == 1) report_failure(name, "line too long");
+    if (held != 0) return held;
     int got = text_read(&bytes, &len);
     if (got != text_piece) {
       if (got == text_line_end) print_wrapped_end();

@@ -10,6 +10,7 @@
 #include "out.h"
 #include "tables.h"
 #include "test_util.h"
+#include "wrap.h"
 
 namespace {
 

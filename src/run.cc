@@ -22,6 +22,18 @@ namespace {
 
 enum run_mode { listing_mode, check_mode, help_mode, version_mode };
 
+// Whether ARG is the option OPTION, whatever its case where the system
+// takes options so.
+bool is_option(const char *arg, const char *option) {
+  if (*option == '\0') return false;
+  for (; *arg != '\0' || *option != '\0'; ++arg, ++option) {
+    char c = *arg;
+    if (sys_options_any_case && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != *option) return false;
+  }
+  return true;
+}
+
 // The mode that ARGV's options ask for: --help wins over --version, and
 // that over --check.
 run_mode chosen_mode(int argc, char **argv) {
@@ -29,10 +41,9 @@ run_mode chosen_mode(int argc, char **argv) {
   bool version = false;
   for (int i = 1; i < argc; ++i) {
     const char *arg = argv[i];
-    if (std::strcmp(arg, "--help") == 0 || (sys_help_option[0] != '\0' && std::strcmp(arg, sys_help_option) == 0))
-      return help_mode;
-    if (std::strcmp(arg, "--version") == 0) version = true;
-    if (std::strcmp(arg, "--check") == 0) check = true;
+    if (is_option(arg, "--help") || is_option(arg, sys_help_option)) return help_mode;
+    if (is_option(arg, "--version")) version = true;
+    if (is_option(arg, "--check")) check = true;
   }
   return version ? version_mode : check ? check_mode : listing_mode;
 }

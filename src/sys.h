@@ -15,14 +15,25 @@
 
 // Input is read a block of sys_block_size bytes at a time, and the listing
 // leaves in writes of up to sys_out_size bytes: large on systems with
-// memory to spare, small in the 64 KiB of a DOS .COM.
-#ifdef ITEMKEYS_DOS
-constexpr std::size_t sys_block_size = 16 * 1024;
-constexpr std::size_t sys_out_size = 4 * 1024;
-#else
-constexpr std::size_t sys_block_size = 256 * 1024;
-constexpr std::size_t sys_out_size = 64 * 1024;
+// memory to spare, small in the 64 KiB of a DOS .COM.  A build may set
+// either (ITEMKEYS_BLOCK_SIZE, ITEMKEYS_OUT_SIZE), down to a few bytes, so
+// that tests of small inputs reach the ends of blocks and buffers.
+#if !defined(ITEMKEYS_BLOCK_SIZE) && defined(ITEMKEYS_DOS)
+#define ITEMKEYS_BLOCK_SIZE (16 * 1024)
+#elif !defined(ITEMKEYS_BLOCK_SIZE)
+#define ITEMKEYS_BLOCK_SIZE (256 * 1024)
 #endif
+#if !defined(ITEMKEYS_OUT_SIZE) && defined(ITEMKEYS_DOS)
+#define ITEMKEYS_OUT_SIZE (4 * 1024)
+#elif !defined(ITEMKEYS_OUT_SIZE)
+#define ITEMKEYS_OUT_SIZE (64 * 1024)
+#endif
+constexpr std::size_t sys_block_size = ITEMKEYS_BLOCK_SIZE;
+constexpr std::size_t sys_out_size = ITEMKEYS_OUT_SIZE;
+static_assert(sys_out_size >= 1, "the output buffer needs room for a byte");
+
+// A position in a file, in bytes from its start.
+using sys_offset = std::int64_t;
 
 // A count of the bytes or lines of one file.  DOS's FAT keeps files below
 // 4 GiB, so 32 bits do there.
@@ -41,11 +52,14 @@ constexpr char sys_message_end[] = "\n";
 #endif
 
 // The system's own spelling of --help, where it has one: "/?" on MS-DOS
-// and Windows; "" elsewhere.
+// and Windows; "" elsewhere.  Whether options are taken whatever their
+// case, as MS-DOS and Windows take their commands' switches.
 #if defined(ITEMKEYS_DOS) || defined(_WIN32)
 constexpr char sys_help_option[] = "/?";
+constexpr bool sys_options_any_case = true;
 #else
 constexpr char sys_help_option[] = "";
+constexpr bool sys_options_any_case = false;
 #endif
 
 // Handles of standard output and standard error.
@@ -55,6 +69,9 @@ constexpr int sys_stderr = 2;
 // An error of the tool's own: no file of the name, but several that match
 // it ignoring case.
 constexpr int sys_ambiguous = -1;
+
+// An error of the tool's own: the handle cannot seek (a pipe, a terminal).
+constexpr int sys_no_seek = -2;
 
 #ifdef ITEMKEYS_DOS
 // MS-DOS gives a program its command line as one text, the command tail
@@ -84,6 +101,12 @@ std::ptrdiff_t sys_read(int h, char *buf, std::size_t n, int *err);
 // writes.  Returns true, or false with *ERR set.
 bool sys_write(int h, const char *buf, std::size_t n, int *err);
 
+// Moves the read position of handle H to OFFSET bytes from the file's
+// start, so that the next sys_read reads from there.  Returns true, or
+// false with *ERR set: sys_no_seek when H is no file that can seek, and
+// the system's error when the seek failed.
+bool sys_seek(int h, sys_offset offset, int *err);
+
 // Closes handle H.  Returns true, or false with *ERR set.
 bool sys_close(int h, int *err);
 
@@ -92,7 +115,8 @@ bool sys_not_open(int err);
 
 // Resizes the block at P (nullptr: none yet) to N bytes, keeping its
 // contents.  Returns the block, or nullptr when there is no room (P is then
-// still valid).  The tool holds one such block at a time.
+// still valid).  The tool holds one such block at a time, and only while it
+// reads a pipe, which cannot seek.
 void *sys_grow(void *p, std::size_t n);
 
 // The system's text for the error ERR.

@@ -1,6 +1,6 @@
 // The system layer on MS-DOS (2.0 or later), for ITEMKEYS.COM: files
-// through the handle calls of int 21h, memory from the gap between the end
-// of the .bss and the stack.
+// through the handle calls of int 21h (open, read, seek, write, close),
+// memory from the gap between the end of the .bss and the stack.
 //
 // Limits: one 64 KiB segment (DS = SS), so every pointer is a 16-bit
 // offset; a transfer is split into calls of at most max_transfer bytes.
@@ -121,6 +121,26 @@ std::ptrdiff_t sys_read(int h, char *buf, std::size_t n, int *err) {
     done += ax;
   }
   return static_cast<std::ptrdiff_t>(done);
+}
+
+bool sys_seek(int h, sys_offset offset, int *err) {
+  if (offset < 0 || offset > 0xFFFFFFFF) {
+    *err = err_inval;
+    return false;
+  }
+  // AX=4200h: move the position to CX:DX from the start.
+  std::uint32_t to = static_cast<std::uint32_t>(offset);
+  unsigned ax = 0x4200u, cx = to >> 16, dx = to & 0xFFFFu;
+  bool carry;
+  asm volatile("int $0x21"
+               : "+a"(ax), "+c"(cx), "+d"(dx), "=@ccc"(carry)
+               : "b"(static_cast<unsigned>(h))
+               : "memory");
+  if (carry) {
+    *err = from_dos(ax & 0xFFFFu);
+    return false;
+  }
+  return true;
 }
 
 bool sys_write(int h, const char *buf, std::size_t n, int *err) {

@@ -1,12 +1,13 @@
-// The system layer on POSIX systems: open, read, write and close, and a
-// directory search for names in the case MS-DOS ignored.
+// The system layer on POSIX systems: open, read, seek, write and close, and
+// a directory search for names in the case MS-DOS ignored.
 //
-// A test build (ITEMKEYS_FAULTS) sends the four calls through a fault plan
+// A test build (ITEMKEYS_FAULTS) sends these calls through a fault plan
 // (sys_fault.h), so that every failure the layer must handle can be made
 // to happen.
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,11 +25,13 @@ namespace {
 #ifdef ITEMKEYS_FAULTS
 int io_open(const char *name, int flags) { return fault_open(name, flags); }
 ssize_t io_read(int fd, void *buf, size_t n) { return fault_read(fd, buf, n); }
+off_t io_seek(int fd, off_t offset) { return fault_seek(fd, offset); }
 ssize_t io_write(int fd, const void *buf, size_t n) { return fault_write(fd, buf, n); }
 int io_close(int fd) { return fault_close(fd); }
 #else
 int io_open(const char *name, int flags) { return open(name, flags); }
 ssize_t io_read(int fd, void *buf, size_t n) { return read(fd, buf, n); }
+off_t io_seek(int fd, off_t offset) { return lseek(fd, offset, SEEK_SET); }
 ssize_t io_write(int fd, const void *buf, size_t n) { return write(fd, buf, n); }
 int io_close(int fd) { return close(fd); }
 #endif
@@ -90,6 +93,26 @@ int sys_open(char *name, int *err) {
 
 std::ptrdiff_t sys_read(int h, char *buf, std::size_t n, int *err) {
   return read_fully([h](char *b, std::size_t m) { return io_read(h, b, m); }, buf, n, err);
+}
+
+bool sys_seek(int h, sys_offset offset, int *err) {
+  // Only a file's bytes are the same when read again: a device may seek and
+  // give others.
+  struct stat st;
+  if (fstat(h, &st) != 0) {
+    *err = errno;
+    return false;
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
+    *err = sys_no_seek;
+    return false;
+  }
+  off_t got;
+  while ((got = io_seek(h, static_cast<off_t>(offset))) < 0 && errno == EINTR) {
+  }
+  if (got >= 0) return true;
+  *err = errno == ESPIPE ? sys_no_seek : errno;
+  return false;
 }
 
 bool sys_write(int h, const char *buf, std::size_t n, int *err) {

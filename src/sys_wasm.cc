@@ -1,6 +1,6 @@
 // The system layer in WebAssembly, for the browser page: the files are the
-// ones the user chose, which the page's script holds, so open, read, write
-// and close are the script's (imported from the module "env"); memory is
+// ones the user chose, which the page's script holds, so open, read, seek,
+// write and close are the script's (imported from the module "env"); memory is
 // the module's own.
 //
 // The script finds a name as the POSIX layer does (the exact name, else the
@@ -22,6 +22,7 @@ extern unsigned char __heap_base;
 #define ITEMKEYS_IMPORT(name) __attribute__((import_module("env"), import_name(name)))
 ITEMKEYS_IMPORT("open") int js_open(char *name, int *err);
 ITEMKEYS_IMPORT("read") std::ptrdiff_t js_read(int h, char *buf, std::size_t n, int *err);
+ITEMKEYS_IMPORT("seek") int js_seek(int h, double offset, int *err);
 ITEMKEYS_IMPORT("write") int js_write(int h, const char *buf, std::size_t n, int *err);
 ITEMKEYS_IMPORT("close") int js_close(int h, int *err);
 #undef ITEMKEYS_IMPORT
@@ -38,6 +39,10 @@ void sys_start() {}
 int sys_open(char *name, int *err) { return js_open(name, err); }
 
 std::ptrdiff_t sys_read(int h, char *buf, std::size_t n, int *err) { return js_read(h, buf, n, err); }
+
+// The offset goes as a double, which holds every offset up to 2^53 exactly
+// and needs no BigInt in the script.
+bool sys_seek(int h, sys_offset offset, int *err) { return js_seek(h, static_cast<double>(offset), err) != 0; }
 
 bool sys_write(int h, const char *buf, std::size_t n, int *err) { return js_write(h, buf, n, err) != 0; }
 

@@ -5,9 +5,14 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
 #include "sys.h"
 #include "sys_libc.h"
@@ -35,10 +40,36 @@ std::ptrdiff_t sys_read(int h, char *buf, std::size_t n, int *err) {
                     buf, n, err);
 }
 
+bool sys_seek(int h, sys_offset offset, int *err) {
+  // Only a file's bytes are the same when read again.
+  struct _stati64 st;
+  if (_fstati64(h, &st) != 0) {
+    *err = errno;
+    return false;
+  }
+  if ((st.st_mode & _S_IFMT) != _S_IFREG) {
+    *err = sys_no_seek;
+    return false;
+  }
+  if (_lseeki64(h, offset, SEEK_SET) >= 0) return true;
+  *err = errno == ESPIPE ? sys_no_seek : errno;
+  return false;
+}
+
+// A write to a pipe whose reading end was closed fails with ERROR_NO_DATA
+// ("the pipe is being closed"; wine gives ERROR_PIPE_NOT_CONNECTED), which
+// the C runtime reports as EINVAL: it is told as EPIPE, "Broken pipe", as on
+// the other systems.
 bool sys_write(int h, const char *buf, std::size_t n, int *err) {
-  return write_fully(
-      [h](const char *b, std::size_t m) { return _write(h, b, static_cast<unsigned>(m < chunk ? m : chunk)); }, buf,
-      n, err);
+  if (write_fully(
+          [h](const char *b, std::size_t m) { return _write(h, b, static_cast<unsigned>(m < chunk ? m : chunk)); },
+          buf, n, err))
+    return true;
+  unsigned long why = _doserrno;
+  if (*err == EINVAL && (why == ERROR_NO_DATA || why == ERROR_PIPE_NOT_CONNECTED) &&
+      GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(h))) == FILE_TYPE_PIPE)
+    *err = EPIPE;
+  return false;
 }
 
 bool sys_close(int h, int *err) {

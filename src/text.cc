@@ -8,13 +8,19 @@
 // the next LF is found once per block, with memchr, and kept, so that a
 // line full of CRs costs no more than any other.  Memory is the block,
 // whatever the lengths of the file and its lines.
+//
+// Text already passed can be read again, for a caller that could not keep
+// it: the offset of a byte in the file is the block's offset plus its place
+// in the block.  text_reread hands out what lies in the block from there,
+// and reads what lies before the block once more, through a smaller buffer,
+// seeking there and back; so a byte is read at most twice when each
+// stretch read again starts after the last one ended.
 
 #include "text.h"
 
 #include <cstring>
 
 #include "error.h"
-#include "sys.h"
 
 namespace {
 
@@ -25,6 +31,9 @@ const char byte_order_mark[] = "\xef\xbb\xbf";
 int handle = -1;
 const char *handle_name;
 
+// The minimum block: a byte order mark must fit in the first one.
+static_assert(sys_block_size >= 3, "a block must hold a byte order mark");
+
 // The block being read, with room for the LF after it.
 char block[sys_block_size + 1];
 char *pos;           // next unread byte
@@ -33,6 +42,20 @@ char *next_lf;       // the first LF at or after pos; end when there is none
 bool last_block;     // no block follows this one
 bool in_line;        // a piece of the current line has been delivered
 bool read_failed;    // a failed read of this file has been reported
+sys_offset block_offset;  // the file offset of block[0]
+sys_offset file_offset;   // the file offset of the next block
+int can_seek;        // for text_can_reread: 1 yes, 0 no, -1 not tried yet
+
+// Bytes read again by text_reread before the block, a quarter block at a
+// time.
+char again[sys_block_size / 4 > 0 ? sys_block_size / 4 : 1];
+
+// Reports the failure ERR of the current file, once.  Returns text_error.
+int failed(int err) {
+  report_error(handle_name, err);
+  read_failed = true;
+  return text_error;
+}
 
 // Makes sure that the block holds unread text.  Returns text_piece,
 // text_end or text_error.
@@ -42,13 +65,13 @@ int fill() {
   int err;
   std::ptrdiff_t got = sys_read(handle, block, sys_block_size, &err);
   if (got < 0) {
-    report_error(handle_name, err);
-    read_failed = true;
     last_block = true;
     pos = end = next_lf = block;
-    return text_error;
+    return failed(err);
   }
   std::size_t n = static_cast<std::size_t>(got);
+  block_offset = file_offset;
+  file_offset += static_cast<sys_offset>(n);
   if (n < sys_block_size) last_block = true;
   if (void *z = std::memchr(block, ctrl_z, n)) {
     n = static_cast<std::size_t>(static_cast<char *>(z) - block);
@@ -59,6 +82,16 @@ int fill() {
   end = block + n;
   next_lf = static_cast<char *>(std::memchr(pos, '\n', n + 1));
   return n > 0 ? text_piece : text_end;
+}
+
+// Hands the bytes from FROM up to END to TAKE, in runs between CRs.
+void take_text(const char *from, const char *end, void (*take)(const char *, std::size_t)) {
+  while (from < end) {
+    const char *cr = static_cast<const char *>(std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
+    if (cr == nullptr) cr = end;
+    if (cr > from) take(from, static_cast<std::size_t>(cr - from));
+    from = cr + 1;
+  }
 }
 
 // Readies unread text of the current line, finding the next LF.  Returns
@@ -89,6 +122,8 @@ bool text_open(char *name) {
   last_block = false;
   in_line = false;
   read_failed = false;
+  block_offset = file_offset = 0;
+  can_seek = -1;
   if (fill() == text_error) {
     sys_close(handle, &err);
     handle = -1;
@@ -163,6 +198,41 @@ int text_block(const char **text, std::size_t *len) {
 }
 
 void text_skip(std::size_t n) { pos += n; }
+
+sys_offset text_offset(const char *byte) { return block_offset + (byte - block); }
+
+int text_can_reread() {
+  if (can_seek < 0) {
+    int err;
+    if (sys_seek(handle, file_offset, &err)) can_seek = 1;
+    else if (err == sys_no_seek) can_seek = 0;
+    else return failed(err);
+  }
+  return can_seek;
+}
+
+int text_reread(sys_offset from, const char *at, void (*take)(const char *, std::size_t)) {
+  int err;
+  if (from < block_offset) {
+    if (!sys_seek(handle, from, &err)) return failed(err);
+    for (sys_offset left = block_offset - from; left > 0;) {
+      std::size_t want = left < static_cast<sys_offset>(sizeof again) ? static_cast<std::size_t>(left) : sizeof again;
+      std::ptrdiff_t got = sys_read(handle, again, want, &err);
+      if (got < 0) return failed(err);
+      if (static_cast<std::size_t>(got) < want) {
+        report_failure(handle_name, "file shrank while read");
+        read_failed = true;
+        return text_error;
+      }
+      take_text(again, again + want, take);
+      left -= static_cast<sys_offset>(want);
+    }
+    if (!sys_seek(handle, file_offset, &err)) return failed(err);
+    from = block_offset;
+  }
+  take_text(block + (from - block_offset), at, take);
+  return text_piece;
+}
 
 bool text_close() {
   int err;

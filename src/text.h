@@ -12,6 +12,8 @@
 
 #include <cstddef>
 
+#include "sys.h"
+
 // What text_read, text_skip_line and read_line return.
 constexpr int text_error = -1;     // a read failed; it has been reported
 constexpr int text_end = 0;        // no further line
@@ -38,7 +40,9 @@ int text_read(const char **bytes, std::size_t *len);
 int text_skip_line();
 
 // Reads the next line into LINE, at most SIZE bytes of it; the rest of a
-// longer line is skipped unread.  *LEN is the count stored.  Returns
+// longer line is skipped unread.  (It has no text_ prefix as the calls
+// around it have: read_line is the tool's one line reader, by the name its
+// design gives it.)  *LEN is the count stored.  Returns
 // text_line_end for a line, text_end, or text_error.
 int read_line(char *line, std::size_t size, std::size_t *len);
 
@@ -54,6 +58,23 @@ int text_block(const char **text, std::size_t *len);
 // Marks the first N bytes that text_block showed as read.  N must end a
 // line.
 void text_skip(std::size_t n);
+
+// For a reader that lets text go by and may want it again.  text_offset is
+// the offset in the file of BYTE, a byte of the piece that text_read
+// delivered last.
+sys_offset text_offset(const char *byte);
+
+// Whether text of the current file can be read again: 1 when it can seek,
+// 0 when it cannot (a pipe), or text_error after reporting a failed seek.
+int text_can_reread();
+
+// Hands the text of the current file from offset FROM, given by
+// text_offset, up to the byte AT of the piece that text_read delivered
+// last, to TAKE again, in runs with no CR, and leaves the reader where it
+// was.  What lies before the current block is read again from the file,
+// which must be able to seek (text_can_reread).  Returns text_piece, or
+// text_error after a failed seek or read (reported).
+int text_reread(sys_offset from, const char *at, void (*take)(const char *, std::size_t));
 
 // Closes the current file.  Returns true, or false after reporting
 // "itemkeys: NAME: REASON", unless a failed read of the file was reported

@@ -85,7 +85,7 @@ TEST(TextRead, ByteOrderMark) {
 
 // Lines longer than a block, and line ends on either side of a block's end.
 TEST(TextRead, WholeLinesAcrossBlocks) {
-  std::string big(3 * sys_block_size + 17, 'x');
+  std::string big(3 * sys_block_size + 300, 'x');
   big[254] = '7';  // a DOS line buffer would have begun a line here
   EXPECT_EQ(read_all(big + "\r\n5. T\r\n"), (lines{big, "5. T"}));
   EXPECT_EQ(read_all(big), lines{big});

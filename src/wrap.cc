@@ -12,8 +12,9 @@
 
 #include <cstring>
 
+#include "wrap.h"
+
 #include "out.h"
-#include "report.h"
 #include "tables.h"
 
 namespace {

@@ -207,7 +207,7 @@ TEST(Listing, RefusesUtf16) {
 TEST(Options, HelpAndVersion) {
   file_set none;
   std::vector<std::string> helps = {"--help", "--check --help", "--version --help"};
-  if (windows_build()) helps.push_back("/?");
+  if (windows_build()) helps.insert(helps.end(), {"/?", "--HELP"});
   for (const std::string &args : helps) {
     outcome r = run(none, args);
     EXPECT_EQ(r.status, 0) << args;
@@ -221,6 +221,16 @@ TEST(Options, HelpAndVersion) {
     EXPECT_EQ(r.out.rfind(system_lines("itemkeys 1.1\n"), 0), 0u) << args;
     EXPECT_EQ(r.err, "") << args;
   }
+}
+
+// Options are taken whatever their case on Windows, as its commands'
+// switches are; elsewhere "--CHECK" is an argument like any other.
+TEST(Options, CaseOnWindowsOnly) {
+  file_set files = clean_files();
+  files["KEY.F"] += "1.\r\n";
+  outcome r = run(files, "--CHECK");
+  EXPECT_EQ(r.status, windows_build() ? 1 : 0);
+  EXPECT_EQ(r.out.rfind("#MMPI FORM R", 0) == 0, !windows_build());
 }
 
 TEST(Options, OutputThatCannotBeWritten) {

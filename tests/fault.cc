@@ -1,16 +1,18 @@
 // The fault plan of the test build's system layer.  ITEMKEYS_FAULT, if set,
 // holds faults "CALL N EFFECT", separated by ";": the N-th call (counted
-// from 1) of CALL (open, read, write or close) has EFFECT instead of its
-// own:
+// from 1) of CALL (open, read, seek, write, close or grow) has EFFECT
+// instead of its own:
 //
 //   eio, eacces, enospc, epipe   fails with that error
+//   espipe                       fails as on a pipe, which cannot seek
 //   eintr                        fails with EINTR, as if a signal came (a
 //                                close so failed has closed all the same)
 //   short                        reads or writes at most 7 bytes
+//   enomem                       grow: no memory, the block is unchanged
 //
 // Writes are counted on standard output only, so that messages always get
 // out.  fault_finish writes the count of each call to the file that
-// ITEMKEYS_FAULT_COUNTS names, as "open N\nread N\nwrite N\nclose N\n".
+// ITEMKEYS_FAULT_COUNTS names, one "CALL N" a line.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -46,8 +48,9 @@ const std::vector<fault> &the_plan() {
   return plan;
 }
 
-long counts[4];
-const char *const call_names[4] = {"open", "read", "write", "close"};
+enum call { call_open, call_read, call_seek, call_write, call_close, call_grow, calls };
+long counts[calls];
+const char *const call_names[calls] = {"open", "read", "seek", "write", "close", "grow"};
 
 // Counts a call of kind K and returns the effect planned for it, or "".
 std::string planned(int k) {
@@ -63,6 +66,8 @@ bool fails(const std::string &effect) {
   else if (effect == "eacces") errno = EACCES;
   else if (effect == "enospc") errno = ENOSPC;
   else if (effect == "epipe") errno = EPIPE;
+  else if (effect == "espipe") errno = ESPIPE;
+  else if (effect == "enomem") errno = ENOMEM;
   else if (effect == "eintr") errno = EINTR;
   else return false;
   return true;
@@ -71,35 +76,45 @@ bool fails(const std::string &effect) {
 }  // namespace
 
 int fault_open(const char *name, int flags) {
-  if (fails(planned(0))) return -1;
+  if (fails(planned(call_open))) return -1;
   return open(name, flags);
 }
 
 std::ptrdiff_t fault_read(int fd, void *buf, std::size_t n) {
-  std::string effect = planned(1);
+  std::string effect = planned(call_read);
   if (fails(effect)) return -1;
   return read(fd, buf, effect == "short" && n > 7 ? 7 : n);
 }
 
+long long fault_seek(int fd, long long offset) {
+  if (fails(planned(call_seek))) return -1;
+  return lseek(fd, static_cast<off_t>(offset), SEEK_SET);
+}
+
 std::ptrdiff_t fault_write(int fd, const void *buf, std::size_t n) {
   if (fd != 1) return write(fd, buf, n);
-  std::string effect = planned(2);
+  std::string effect = planned(call_write);
   if (fails(effect)) return -1;
   return write(fd, buf, effect == "short" && n > 7 ? 7 : n);
 }
 
 int fault_close(int fd) {
-  std::string effect = planned(3);
+  std::string effect = planned(call_close);
   int closed = close(fd);
   if (closed == 0 && fails(effect)) return -1;
   return closed;
+}
+
+void *fault_grow(void *p, std::size_t n) {
+  if (fails(planned(call_grow))) return nullptr;
+  return std::realloc(p, n);
 }
 
 void fault_finish() {
   const char *path = std::getenv("ITEMKEYS_FAULT_COUNTS");
   if (path == nullptr) return;
   if (std::FILE *f = std::fopen(path, "w")) {
-    for (int k = 0; k < 4; ++k) std::fprintf(f, "%s %ld\n", call_names[k], counts[k]);
+    for (int k = 0; k < calls; ++k) std::fprintf(f, "%s %ld\n", call_names[k], counts[k]);
     std::fclose(f);
   }
 }

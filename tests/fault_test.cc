@@ -1,14 +1,17 @@
 // Fault injection: the tool built over a system layer that fails on command
-// (itemkeys_faulty, see fault.cc) is run once for every open, read, write
-// and close that a clean run makes, with every fault that the call can
-// meet.  Faults that the layer must ride out (EINTR, short reads and
+// (itemkeys_faulty, see fault.cc) is run once for every open, read, seek,
+// write and close that a clean run makes, with every fault that the call
+// can meet.  Faults that the layer must ride out (EINTR, short reads and
 // writes) must leave the listing whole; any other must end the run with
 // status 1 (255 when closing TEST.TXT fails), exactly one message that
 // names the file or says "write error", and a standard output that is a
-// prefix of the listing.
+// prefix of the listing, empty when a key file failed.
 //
-// The fixture is made so that TEST.TXT spans two blocks and the listing
-// several output buffers, so that faults also strike in the middle.
+// The fixture is made so that TEST.TXT spans blocks and the listing
+// several output buffers, so that faults also strike in the middle, and so
+// that whitespace held across a block's end is read again from the file.
+// Whitespace held from a pipe, which cannot seek, grows a block instead:
+// every grow of such a run is failed too.
 
 #include <gtest/gtest.h>
 
@@ -27,12 +30,14 @@ namespace {
 
 using outcome = run_outcome;
 
-// Runs itemkeys_faulty in DIR with the fault plan PLAN ("" for none).
-outcome run_faulty(const fs::path &dir, const std::string &plan, const fs::path &counts = {}) {
+// Runs itemkeys_faulty in DIR with the fault plan PLAN ("" for none),
+// after the shell commands BEFORE.
+outcome run_faulty(const fs::path &dir, const std::string &plan, const fs::path &counts = {},
+                   const std::string &before = "") {
   std::string env = "ITEMKEYS_FAULT='" + plan + "'";
   if (!counts.empty()) env += " ITEMKEYS_FAULT_COUNTS='" + counts.string() + "'";
   fs::path out = dir / ".." / "stdout", err = dir / ".." / "stderr";
-  std::string command = "cd '" + dir.string() + "' && " + env + " '" ITEMKEYS_FAULTY "' </dev/null >'" +
+  std::string command = "cd '" + dir.string() + "' && " + before + env + " '" ITEMKEYS_FAULTY "' </dev/null >'" +
                         out.string() + "' 2>'" + err.string() + "'";
   return run_shell(command, out, err);
 }
@@ -55,12 +60,33 @@ bool one_message(const std::string &err) {
   return true;
 }
 
+// An item line whose whitespace changes at every byte, over more than a
+// block, before its last word: it is held, then read again from the file.
+std::string mixed_item() {
+  std::string item = "1. a";
+  while (item.size() < sys_block_size + 300) item += " \t";
+  return item + "b\r\n";
+}
+
+// The fault fixture: the large inputs, with mixed_item first; in a build
+// with blocks of a few bytes, a few short items, so that the calls stay
+// few.
+void write_fault_inputs(const fs::path &dir) {
+  if (sys_block_size < 1024) {
+    write_key_files(dir, [](int s) { return "Scale\r\n1. T\r\n3. " + std::string(1, "TF"[s % 2]) + "\r\n"; });
+    write_file(dir / "TEST.TXT", "Title\r\n" + mixed_item() + "2. Two words here\r\n3. Three\r\n");
+    return;
+  }
+  write_large_inputs(dir);
+  write_file(dir / "TEST.TXT", "Title\r\n" + mixed_item() + read_file(dir / "TEST.TXT").substr(7));
+}
+
 TEST(Faults, EveryCallOfARun) {
   scratch_dir scratch;
   fs::path dir = scratch.path / "run";
   fs::create_directory(dir);
-  write_large_inputs(dir);
-  ASSERT_GT(fs::file_size(dir / "TEST.TXT"), sys_block_size);
+  write_fault_inputs(dir);
+  ASSERT_GT(fs::file_size(dir / "TEST.TXT"), 2 * sys_block_size);
 
   outcome clean = run_faulty(dir, "", scratch.path / "counts");
   ASSERT_EQ(clean.status, 0);
@@ -73,6 +99,7 @@ TEST(Faults, EveryCallOfARun) {
   const std::map<std::string, std::vector<std::string>> effects = {
       {"open", {"eacces", "eintr"}},
       {"read", {"eio", "eintr", "short"}},
+      {"seek", {"eio", "espipe", "eintr"}},
       {"write", {"enospc", "epipe", "eintr", "short"}},
       {"close", {"eio", "eintr"}},
   };
@@ -85,7 +112,9 @@ TEST(Faults, EveryCallOfARun) {
         SCOPED_TRACE(plan);
         outcome r = run_faulty(dir, plan);
         ++points;
-        bool recoverable = effect == "short" || effect == "eintr";
+        // The first seek asks whether the file can seek at all: a pipe's
+        // answer makes the tool hold the whitespace in memory.
+        bool recoverable = effect == "short" || effect == "eintr" || (plan == "seek 1 espipe");
         if (recoverable) {
           EXPECT_EQ(r.status, 0);
           EXPECT_EQ(r.err, "");
@@ -100,6 +129,9 @@ TEST(Faults, EveryCallOfARun) {
         }
         EXPECT_EQ(r.out, clean.out.substr(0, r.out.size()));
         EXPECT_LE(r.out.size(), clean.out.size());
+        if (r.err.compare(0, 14, "itemkeys: KEY.") == 0) {
+          EXPECT_EQ(r.out, "");
+        }
       }
     }
   }
@@ -113,8 +145,44 @@ TEST(Faults, EveryCallOfARun) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(one_message(r.err)) << r.err;
   }
-  std::printf("fault points run: %d (open %ld, read %ld, write %ld, close %ld calls)\n", points,
-              counts["open"], counts["read"], counts["write"], counts["close"]);
+  std::printf("fault points run: %d (open %ld, read %ld, seek %ld, write %ld, close %ld calls)\n", points,
+              counts["open"], counts["read"], counts["seek"], counts["write"], counts["close"]);
+}
+
+// TEST.TXT a pipe: its whitespace cannot be read again, and is held in a
+// block that grows.  One failed grow is ridden out (the block then grows
+// by a run at a time); two in a row end the run with "line too long" and a
+// listing cut before the item.
+TEST(Faults, HeldWhitespaceFromAPipe) {
+  scratch_dir scratch;
+  fs::path dir = scratch.path / "run";
+  fs::create_directory(dir);
+  write_key_files(dir);
+  write_file(scratch.path / "items", "Title\r\n" + mixed_item() + "2. c\r\n");
+  write_file(dir / "TEST.TXT", read_file(scratch.path / "items"));
+  std::string listing = run_faulty(dir, "").out;
+  const std::string feed = "rm -f TEST.TXT && mkfifo TEST.TXT && { cat ../items >TEST.TXT & } && ";
+
+  outcome clean = run_faulty(dir, "", scratch.path / "counts", feed);
+  ASSERT_EQ(clean.status, 0);
+  ASSERT_EQ(clean.err, "");
+  ASSERT_TRUE(clean.out == listing);
+  std::map<std::string, long> counts;
+  std::istringstream in(read_file(scratch.path / "counts"));
+  for (std::string call; in >> call;) in >> counts[call];
+  ASSERT_GT(counts["grow"], 1);
+  for (long n = 1; n <= counts["grow"]; ++n) {
+    std::string once = "grow " + std::to_string(n) + " enomem";
+    SCOPED_TRACE(once);
+    outcome r = run_faulty(dir, once, {}, feed);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out == clean.out);
+    outcome twice = run_faulty(dir, once + "; grow " + std::to_string(n + 1) + " enomem", {}, feed);
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_EQ(twice.err, "itemkeys: TEST.TXT: line too long\n");
+    EXPECT_EQ(twice.out, "#MMPI FORM R and answer keys.\r\n\r\n");
+  }
 }
 
 }  // namespace

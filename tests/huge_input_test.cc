@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -146,38 +148,16 @@ TEST(HugeInput, OneGigabyteLineThatIsNoItem) {
   check_peak(r, 2 * 1024, "1 GiB line that is no item");
 }
 
-// An item line of a gigabyte of words is wrapped as it streams by: every
-// line fits, and the lines joined give back the item.
-TEST(HugeInput, OneGigabyteItemOfWords) {
-  scratch_dir dir;
-  plain_inputs(dir.path, 0);
-  std::string chunk;
-  std::mt19937 random(7);
-  while (chunk.size() < (1 << 20) - 14) {
-    chunk.append(1 + random() % 12, static_cast<char>('a' + random() % 26));
-    chunk += random() % 50 == 0 ? '\t' : ' ';
-  }
-  chunk.resize(1 << 20, ' ');
-  write_repeated(dir.path / "TEST.TXT", "Title\r\n1. ", chunk, gib_chunks, "end  \t \r\n2. Next.\r\n");
-  child_run r = run_tool(dir.path, dir.path / "out", dir.path / "err");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(read_file(dir.path / "err"), "");
-  check_peak(r, 2 * 1024, "1 GiB item line");
-
-  // The output, read back a block at a time and matched against the item:
-  // "1. ", the chunks, "end".
-  std::FILE *out = std::fopen((dir.path / "out").c_str(), "rb");
+// Checks that the listing in OUT is the title, then one item of ITEM_SIZE
+// bytes, byte I being ITEM_BYTE(I), in lines of at most 79 characters, then
+// "2. Next.": read back a block at a time, as it may be larger than memory.
+void expect_one_item_listed(const fs::path &out_path, std::size_t item_size,
+                            const std::function<char(std::size_t)> &item_byte) {
+  std::FILE *out = std::fopen(out_path.c_str(), "rb");
   ASSERT_NE(out, nullptr);
   std::string head = "#MMPI FORM R and answer keys.\r\n\r\n", tail = "\r\n\r\n2. Next.\r\n";
   std::string pending;
   std::size_t item_at = 0, longest = 0;
-  const std::size_t item_size = 3 + chunk.size() * gib_chunks + 3;
-  auto item_byte = [&](std::size_t at) {
-    if (at < 3) return "1. "[at];
-    at -= 3;
-    if (at < chunk.size() * gib_chunks) return chunk[at % chunk.size()];
-    return "end"[at - chunk.size() * gib_chunks];
-  };
   bool same = true, started = false;
   char buf[1 << 16];
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) {
@@ -202,6 +182,58 @@ TEST(HugeInput, OneGigabyteItemOfWords) {
   EXPECT_EQ(pending, tail.substr(2));
 }
 
+// An item line of a gigabyte of words is wrapped as it streams by: every
+// line fits, and the lines joined give back the item.
+TEST(HugeInput, OneGigabyteItemOfWords) {
+  scratch_dir dir;
+  plain_inputs(dir.path, 0);
+  std::string chunk;
+  std::mt19937 random(7);
+  while (chunk.size() < (1 << 20) - 14) {
+    chunk.append(1 + random() % 12, static_cast<char>('a' + random() % 26));
+    chunk += random() % 50 == 0 ? '\t' : ' ';
+  }
+  chunk.resize(1 << 20, ' ');
+  write_repeated(dir.path / "TEST.TXT", "Title\r\n1. ", chunk, gib_chunks, "end  \t \r\n2. Next.\r\n");
+  child_run r = run_tool(dir.path, dir.path / "out", dir.path / "err");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(dir.path / "err"), "");
+  check_peak(r, 2 * 1024, "1 GiB item line");
+  // "1. ", the chunks, "end".
+  expect_one_item_listed(dir.path / "out", 3 + chunk.size() * gib_chunks + 3, [&chunk](std::size_t at) {
+    if (at < 3) return "1. "[at];
+    at -= 3;
+    if (at < chunk.size() * gib_chunks) return chunk[at % chunk.size()];
+    return "end"[at - chunk.size() * gib_chunks];
+  });
+}
+
+// A gigabyte of whitespace that changes at every byte, at an item's end
+// (dropped) and before its last word (listed): read again from the file,
+// not held, so memory stays flat.
+TEST(HugeInput, OneGigabyteOfMixedWhitespace) {
+  scratch_dir dir;
+  plain_inputs(dir.path, 0);
+  std::string chunk;
+  while (chunk.size() < (1 << 20)) chunk += " \t";
+  write_repeated(dir.path / "TEST.TXT", "Title\r\n1. a", chunk, gib_chunks, "\r\n2. Next.\r\n");
+  child_run at_end = run_tool(dir.path, dir.path / "out", dir.path / "err");
+  EXPECT_EQ(at_end.status, 0);
+  EXPECT_EQ(read_file(dir.path / "err"), "");
+  EXPECT_EQ(read_file(dir.path / "out"), "#MMPI FORM R and answer keys.\r\n\r\n1. a\r\n\r\n2. Next.\r\n");
+  check_peak(at_end, 2 * 1024, "1 GiB of mixed whitespace at an item's end");
+
+  write_repeated(dir.path / "TEST.TXT", "Title\r\n1. a", chunk, gib_chunks, "b\r\n2. Next.\r\n");
+  child_run inside = run_tool(dir.path, dir.path / "out", dir.path / "err");
+  EXPECT_EQ(inside.status, 0);
+  EXPECT_EQ(read_file(dir.path / "err"), "");
+  check_peak(inside, 2 * 1024, "1 GiB of mixed whitespace before an item's last word");
+  const std::size_t blanks = chunk.size() * gib_chunks;
+  expect_one_item_listed(dir.path / "out", 4 + blanks + 1, [blanks](std::size_t at) {
+    return at < 4 ? "1. a"[at] : at < 4 + blanks ? " \t"[at % 2] : 'b';
+  });
+}
+
 TEST(HugeInput, RandomBytesEverywhere) {
   if (windows_build()) GTEST_SKIP();
   scratch_dir dir;
@@ -216,6 +248,11 @@ TEST(HugeInput, RandomBytesEverywhere) {
   child_run r = run_tool(dir.path, dir.path / "out", dir.path / "err");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_file(dir.path / "err"), "");
+  // The listing is the one the plain reading of the rules makes.
+  std::string reference = "'" ITEMKEYS_PYTHON "' '" ITEMKEYS_SOURCE_DIR "/tests/reference_listing' '" +
+                          dir.path.string() + "' >'" + (dir.path / "reference").string() + "'";
+  ASSERT_EQ(std::system(reference.c_str()), 0);
+  EXPECT_TRUE(read_file(dir.path / "out") == read_file(dir.path / "reference"));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 
 const itemkeysGlue = (() => {
   // Error numbers, those of src/sys_bare.h.
-  const ENOENT = 2, EIO = 5, EBADF = 9;
+  const ENOENT = 2, EIO = 5, EBADF = 9, EINVAL = 22;
   // The error number that the exception E stands for.
   const errorNumber = (e) => (e && typeof e.errno === 'number' && e.errno !== 0 ? Math.abs(e.errno) : EIO);
   const AMBIGUOUS = -1;
@@ -57,7 +57,7 @@ const itemkeysGlue = (() => {
 
   function refusingEnv() {
     const refuse = () => { throw new Error('no files here'); };
-    return {open: refuse, read: refuse, write: refuse, close: refuse};
+    return {open: refuse, read: refuse, seek: refuse, write: refuse, close: refuse};
   }
 
   // Runs the tool once with the command-line arguments ARGS (the program's
@@ -87,7 +87,7 @@ const itemkeysGlue = (() => {
         }
         const bytes = view(namePtr, name.length);
         for (let i = 0; i < name.length; ++i) bytes[i] = file.name.charCodeAt(i);
-        open.set(nextHandle, {file, pos: 0});
+        open.set(nextHandle, {file, pos: 0, end: 0});
         return nextHandle++;
       },
       read(h, buf, n, errPtr) {
@@ -107,9 +107,21 @@ const itemkeysGlue = (() => {
           return -1;
         }
         f.pos += got;
-        bytesRead += got;
+        // Bytes read again (whitespace the tool reads twice) are not new.
+        if (f.pos > f.end) {
+          bytesRead += f.pos - f.end;
+          f.end = f.pos;
+        }
         if (sink.progress) sink.progress(bytesRead);
         return got;
+      },
+      // A chosen file is a File or bytes in memory: it can always seek.
+      seek(h, offset, errPtr) {
+        const f = open.get(h);
+        if (!f) { setErr(errPtr, EBADF); return 0; }
+        if (!(offset >= 0 && Number.isInteger(offset))) { setErr(errPtr, EINVAL); return 0; }
+        f.pos = offset;
+        return 1;
       },
       write(h, buf, n, errPtr) {
         if (h !== STDOUT && h !== STDERR) { setErr(errPtr, EBADF); return 0; }

@@ -208,6 +208,25 @@ const fileHash = (file) => new Promise((resolve, reject) => {
   fs.createReadStream(file).on('data', (d) => hash.update(d)).on('end', () => resolve(hash.digest('hex'))).on('error', reject);
 });
 
+// Whitespace that changes at every byte over more than two of the tool's
+// blocks, before an item's last word: the tool reads it again from the
+// file, which the page serves by a slice from where the run began.
+test('whitespace read again from the file, across blocks, listed whole', async () => {
+  const dir = path.join(scratch, 'blanks');
+  const files = readFixture('examples/sample');
+  files.set('TEST.TXT', Buffer.from('Title\r\n1. a' + ' \t'.repeat(300 * 1024) + 'b\r\n2. c\r\n'));
+  writeFiles(dir, files);
+  const reference = process.env.ITEMKEYS_EXE ? [process.env.ITEMKEYS_EXE]
+    : [process.execPath, path.join(sourceDir, 'web/node_run.js'), process.env.ITEMKEYS_WASM];
+  const want = await outputHash(reference, dir);
+  const {page, requests} = await openPage(browser, pagePath);
+  await chooseFiles(page, [...files.keys()].map((name) => path.join(dir, name)));
+  assert.equal(await page.$eval('body', (b) => b.dataset.exit), '0');
+  assert.equal(await fileHash(await saved(page)), want, 'the saved listing differs from the reference');
+  assert.deepEqual(leaving(requests), []);
+  await page.close();
+});
+
 test(`a ${bigMib} MiB TEST.TXT: progress shown, the listing right, the heap nearly flat`, {timeout: 600000}, async () => {
   const dir = path.join(scratch, 'big');
   const files = readFixture('examples/sample');
