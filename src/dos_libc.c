@@ -1,8 +1,8 @@
 /* The C library functions that ITEMKEYS.COM needs and links no library
-   for: those the core calls (memchr, memcpy, memmove, memset, and in
-   bare_libc.c, which the build compiles alike, memcmp, strlen, strcat,
-   strcmp) and those the compiler emits calls to for copies and fills
-   (memcpy, memmove, memset, memcmp).  Written in C because in C++ they
+   for: those the core calls (memcpy, memmove, memset, and in
+   bare_libc.c, which the build compiles alike, memchr, memcmp, strlen,
+   strcat, strcmp) and those the compiler emits calls to for copies and
+   fills (memcpy, memmove, memset, memcmp).  Written in C because in C++ they
    would clash with the library headers' overloads.
 
    Limits: the program's one segment, so a length is below 0x10000 and
@@ -11,15 +11,6 @@
    functions; the build also compiles this file with -fno-builtin. */
 
 #include <stddef.h>
-
-/* The first of the N bytes at S that equals (unsigned char) C, or NULL. */
-void *memchr(const void *s, int c, size_t n) {
-  const unsigned char *p = (const unsigned char *)s;
-  unsigned char b = (unsigned char)c;
-  for (; n > 0; --n, ++p)
-    if (*p == b) return (void *)p;
-  return NULL;
-}
 
 /* Copies N bytes from SRC to DST, which do not overlap.  Returns DST. */
 void *memcpy(void *dst, const void *src, size_t n) {

@@ -1,28 +1,22 @@
 /* The C library functions that the WebAssembly build needs and has no
    library for: memchr, memcpy, memmove and memset here (memcmp, strlen,
-   strcat and strcmp are in bare_libc.c).  Built with -mbulk-memory,
-   memcpy, memmove and memset are single instructions (memory.copy,
-   memory.fill), so they cannot turn back into calls of themselves.
+   strcat, strcmp and memchr_plain are in bare_libc.c).  Built with
+   -mbulk-memory, memcpy, memmove and memset are single instructions
+   (memory.copy, memory.fill), so they cannot turn back into calls of
+   themselves.
 
    memchr, which finds every line end, compares sixteen bytes at a time
    with WebAssembly's 128-bit SIMD (which every current browser runs; this
    file alone is built with -msimd128), four such vectors a step while no
-   byte matches.  The plain loop is kept beside it (memchr_plain), as its
-   reference and for the last bytes, fewer than sixteen. */
+   byte matches.  The plain loop (memchr_plain, in bare_libc.c) is its
+   reference and takes the last bytes, fewer than sixteen. */
 
 #include <stddef.h>
 #include <stdint.h>
 #include <wasm_simd128.h>
 
-/* The first of the N bytes at S that equals (unsigned char) C, or NULL,
-   one byte at a time. */
-void *memchr_plain(const void *s, int c, size_t n) {
-  const unsigned char *p = (const unsigned char *)s;
-  unsigned char b = (unsigned char)c;
-  for (; n > 0; --n, ++p)
-    if (*p == b) return (void *)p;
-  return NULL;
-}
+/* In bare_libc.c: the plain loop, one byte at a time. */
+void *memchr_plain(const void *s, int c, size_t n);
 
 /* memchr_plain, sixteen bytes at a time.  A load never reaches past the
    N bytes. */

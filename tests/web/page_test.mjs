@@ -23,6 +23,10 @@ import {launch, openPage, chooseFiles} from './browser.mjs';
 import {plantedSet, readFixture, readStored, sourceDir, writeFiles} from './fixtures.mjs';
 
 const pagePath = path.resolve(process.env.ITEMKEYS_PAGE);
+// What makes the listings the page's must equal; it runs in the inputs'
+// directory, so its paths are made absolute.
+const reference = process.env.ITEMKEYS_EXE ? [path.resolve(process.env.ITEMKEYS_EXE)]
+  : [process.execPath, path.join(sourceDir, 'web/node_run.js'), path.resolve(process.env.ITEMKEYS_WASM)];
 const bigMib = Number(process.env.ITEMKEYS_BIG_MIB || 256);
 let browser, closeBrowser, scratch;
 const figures = [];
@@ -216,8 +220,6 @@ test('whitespace read again from the file, across blocks, listed whole', async (
   const files = readFixture('examples/sample');
   files.set('TEST.TXT', Buffer.from('Title\r\n1. a' + ' \t'.repeat(300 * 1024) + 'b\r\n2. c\r\n'));
   writeFiles(dir, files);
-  const reference = process.env.ITEMKEYS_EXE ? [process.env.ITEMKEYS_EXE]
-    : [process.execPath, path.join(sourceDir, 'web/node_run.js'), process.env.ITEMKEYS_WASM];
   const want = await outputHash(reference, dir);
   const {page, requests} = await openPage(browser, pagePath);
   await chooseFiles(page, [...files.keys()].map((name) => path.join(dir, name)));
@@ -234,8 +236,6 @@ test(`a ${bigMib} MiB TEST.TXT: progress shown, the listing right, the heap near
   writeFiles(dir, files);
   await writeBigItems(dir, bigMib);
   const size = fs.statSync(path.join(dir, 'TEST.TXT')).size;
-  const reference = process.env.ITEMKEYS_EXE ? [process.env.ITEMKEYS_EXE]
-    : [process.execPath, path.join(sourceDir, 'web/node_run.js'), process.env.ITEMKEYS_WASM];
   const want = outputHash(reference, dir);
 
   const {page, requests} = await openPage(browser, pagePath);
