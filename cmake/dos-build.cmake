@@ -11,7 +11,8 @@ enable_language(C ASM)
 
 add_executable(itemkeys_dos
   ${itemkeys_main_source} ${itemkeys_core_sources}
-  ${itemkeys_src_dir}/sys_dos.cc ${itemkeys_src_dir}/dos_libc.c ${itemkeys_src_dir}/dos_start.S)
+  ${itemkeys_src_dir}/sys_dos.cc ${itemkeys_src_dir}/sys_bare.cc
+  ${itemkeys_src_dir}/dos_libc.c ${itemkeys_src_dir}/bare_libc.c ${itemkeys_src_dir}/dos_start.S)
 set_target_properties(itemkeys_dos PROPERTIES
   OUTPUT_NAME ITEMKEYS SUFFIX .elf
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
@@ -25,7 +26,7 @@ if(ITEMKEYS_WERROR)
   list(APPEND itemkeys_dos_options -Werror)
 endif()
 target_compile_options(itemkeys_dos PRIVATE "$<$<COMPILE_LANGUAGE:C,CXX>:${itemkeys_dos_options}>")
-set_source_files_properties(${itemkeys_src_dir}/dos_libc.c PROPERTIES COMPILE_OPTIONS
+set_source_files_properties(${itemkeys_src_dir}/dos_libc.c ${itemkeys_src_dir}/bare_libc.c PROPERTIES COMPILE_OPTIONS
   "-fno-builtin;$<$<C_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>")
 target_link_options(itemkeys_dos PRIVATE
   -Wl,-T,${itemkeys_src_dir}/dos.ld -Wl,--gc-sections -Wl,--orphan-handling=error -Wl,--no-warn-rwx-segments

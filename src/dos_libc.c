@@ -1,8 +1,9 @@
 /* The C library functions that ITEMKEYS.COM needs and links no library
-   for: those the core calls (memchr, memcpy, memmove, memset, memcmp,
-   strlen, strcat, strcmp) and those the compiler emits calls to for copies and
-   fills (memcpy, memmove, memset, memcmp).  Written in C because in C++
-   they would clash with the library headers' overloads.
+   for: those the core calls (memcpy, memmove, memset, and in
+   bare_libc.c, which the build compiles alike, memchr, memcmp, strlen,
+   strcat, strcmp) and those the compiler emits calls to for copies and
+   fills (memcpy, memmove, memset, memcmp).  Written in C because in C++ they
+   would clash with the library headers' overloads.
 
    Limits: the program's one segment, so a length is below 0x10000 and
    every pointer is an offset in DS (= ES).  Copies and fills are string
@@ -10,15 +11,6 @@
    functions; the build also compiles this file with -fno-builtin. */
 
 #include <stddef.h>
-
-/* The first of the N bytes at S that equals (unsigned char) C, or NULL. */
-void *memchr(const void *s, int c, size_t n) {
-  const unsigned char *p = (const unsigned char *)s;
-  unsigned char b = (unsigned char)c;
-  for (; n > 0; --n, ++p)
-    if (*p == b) return (void *)p;
-  return NULL;
-}
 
 /* Copies N bytes from SRC to DST, which do not overlap.  Returns DST. */
 void *memcpy(void *dst, const void *src, size_t n) {
@@ -44,39 +36,4 @@ void *memset(void *dst, int c, size_t n) {
   void *d = dst;
   __asm__ volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(c) : "memory");
   return dst;
-}
-
-/* Compares the N bytes at A and B as unsigned chars: <0, 0 or >0. */
-int memcmp(const void *a, const void *b, size_t n) {
-  const unsigned char *p = (const unsigned char *)a;
-  const unsigned char *q = (const unsigned char *)b;
-  for (; n > 0; --n, ++p, ++q)
-    if (*p != *q) return *p < *q ? -1 : 1;
-  return 0;
-}
-
-/* The number of bytes before the NUL that ends S. */
-size_t strlen(const char *s) {
-  const char *p = s;
-  while (*p != '\0') ++p;
-  return (size_t)(p - s);
-}
-
-/* Appends the NUL-ended SRC to the NUL-ended DST.  Returns DST. */
-char *strcat(char *dst, const char *src) {
-  char *d = dst + strlen(dst);
-  while ((*d++ = *src++) != '\0') {
-  }
-  return dst;
-}
-
-/* Compares the NUL-ended A and B as unsigned bytes: below, equal to or
-   above zero as A sorts before, with or after B. */
-int strcmp(const char *a, const char *b) {
-  const unsigned char *p = (const unsigned char *)a, *q = (const unsigned char *)b;
-  while (*p != '\0' && *p == *q) {
-    ++p;
-    ++q;
-  }
-  return *p - *q;
 }

@@ -1,8 +1,8 @@
 // The system layer: the few things itemkeys needs from the system it runs
 // on.  One implementation file per system (sys_posix.cc, sys_windows.cc,
-// sys_dos.cc), chosen by the build, with sys_libc.cc for what the two that
-// stand on a C library share; no other file of the tool includes a system
-// header.
+// sys_dos.cc, sys_wasm.cc), chosen by the build, with sys_libc.cc for what
+// the two that stand on a C library share and sys_bare.cc for what the two
+// without one share; no other file of the tool includes a system header.
 //
 // Errors are ints: the system's own error number (errno on POSIX and
 // Windows, mapped to the same numbers on DOS), or one of the sys_ codes

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "sys.h"
+#include "sys_bare.h"
 
 // The lowest address the stack may reach, set by dos_start.S; the block
 // of sys_grow lies between __heap_start (from dos.ld) and this.
@@ -25,20 +26,6 @@ extern const unsigned char dos_command_tail[];
 }
 
 namespace {
-
-// The error numbers of this layer: each stands for the DOS codes that
-// share its text, and is the number that POSIX systems give that text.
-enum : int {
-  err_noent = 2,
-  err_io = 5,
-  err_badf = 9,
-  err_nomem = 12,
-  err_acces = 13,
-  err_inval = 22,
-  err_mfile = 24,
-  err_nospc = 28,
-  err_rofs = 30,
-};
 
 // Longest transfer asked of DOS in one call.
 constexpr std::size_t max_transfer = 0xFC00;
@@ -183,38 +170,9 @@ bool sys_close(int h, int *err) {
   return true;
 }
 
-bool sys_not_open(int err) { return err == err_badf; }
-
 // The one block always starts at __heap_start, so it grows in place.
 void *sys_grow(void *, std::size_t n) {
   std::uintptr_t base = reinterpret_cast<std::uintptr_t>(__heap_start);
   if (dos_stack_limit < base || n > dos_stack_limit - base) return nullptr;
   return __heap_start;
-}
-
-const char *sys_error_text(int err) {
-  switch (err) {
-    case 0:
-      return "Success";
-    case sys_ambiguous:
-      return "several files match ignoring case";
-    case err_noent:
-      return "No such file or directory";
-    case err_mfile:
-      return "Too many open files";
-    case err_acces:
-      return "Permission denied";
-    case err_badf:
-      return "Bad file descriptor";
-    case err_nomem:
-      return "Cannot allocate memory";
-    case err_inval:
-      return "Invalid argument";
-    case err_nospc:
-      return "No space left on device";
-    case err_rofs:
-      return "Read-only file system";
-    default:
-      return "Input/output error";
-  }
 }

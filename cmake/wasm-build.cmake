@@ -1,0 +1,59 @@
+# The browser page, itemkeys.html, for a build configured with
+# cmake/wasm32.cmake; CMakeLists.txt includes this file when ITEMKEYS_WASM
+# is set, with the core's sources and main.cc as for the other systems.
+# It links them with the WebAssembly system layer and C functions into
+# itemkeys.wasm, a module with no start-up of its own, and makes the page
+# from it and the files of web/ with web/make_page.  When node is found,
+# the tests of tests/web/module_test.mjs run the module on the stored
+# fixtures and the failures a page can meet, through the page's glue.
+enable_language(C)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+add_executable(itemkeys_wasm
+  ${itemkeys_main_source} ${itemkeys_core_sources}
+  ${itemkeys_src_dir}/sys_wasm.cc ${itemkeys_src_dir}/sys_bare.cc
+  ${itemkeys_src_dir}/wasm_libc.c ${itemkeys_src_dir}/bare_libc.c)
+set_target_properties(itemkeys_wasm PROPERTIES
+  OUTPUT_NAME itemkeys SUFFIX .wasm
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_include_directories(itemkeys_wasm SYSTEM PRIVATE ${itemkeys_src_dir}/wasm_include)
+target_include_directories(itemkeys_wasm PRIVATE ${itemkeys_src_dir})
+target_compile_definitions(itemkeys_wasm PRIVATE ITEMKEYS_WASM)
+# After the build type's flags, so that -O2 is what the module gets.
+set(itemkeys_wasm_options -O2 -Wall -Wextra -Wpedantic -Wconversion)
+if(ITEMKEYS_WERROR)
+  list(APPEND itemkeys_wasm_options -Werror)
+endif()
+target_compile_options(itemkeys_wasm PRIVATE ${itemkeys_wasm_options})
+# memchr's vectors; the rest of the module stays scalar.
+set_source_files_properties(${itemkeys_src_dir}/wasm_libc.c PROPERTIES COMPILE_OPTIONS -msimd128)
+# No entry: the page calls wasm_main.  The memory starts at 2 MiB (the
+# tool's tables and buffers take about 1 MiB) and may grow to 64 MiB for a
+# held run of whitespace; the stack is 64 KiB.
+target_link_options(itemkeys_wasm PRIVATE
+  -Wl,--no-entry -Wl,--strip-all -Wl,--initial-memory=2097152 -Wl,--max-memory=67108864
+  -Wl,-z,stack-size=65536)
+
+set(itemkeys_web_dir ${PROJECT_SOURCE_DIR}/web)
+set(itemkeys_web_sources
+  ${itemkeys_web_dir}/page.html ${itemkeys_web_dir}/page.css ${itemkeys_web_dir}/page.js
+  ${itemkeys_web_dir}/worker.js ${itemkeys_web_dir}/glue.js)
+# itemkeys.html, and the same bytes under the release's name beside the
+# .deb and the zips, itemkeys-VERSION.html.
+set(itemkeys_release_page ${CMAKE_BINARY_DIR}/itemkeys-${PROJECT_VERSION}.html)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/itemkeys.html ${itemkeys_release_page}
+  COMMAND Python3::Interpreter ${itemkeys_web_dir}/make_page $<TARGET_FILE:itemkeys_wasm>
+    ${itemkeys_web_dir} ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/itemkeys.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/itemkeys.html ${itemkeys_release_page}
+  DEPENDS itemkeys_wasm ${itemkeys_web_sources} ${itemkeys_web_dir}/make_page
+  COMMENT "Making itemkeys.html"
+  VERBATIM)
+add_custom_target(itemkeys_page ALL DEPENDS ${CMAKE_BINARY_DIR}/itemkeys.html ${itemkeys_release_page})
+
+find_program(ITEMKEYS_NODE NAMES node nodejs)
+if(ITEMKEYS_NODE)
+  enable_testing()
+  add_test(NAME module COMMAND ${ITEMKEYS_NODE} --test ${PROJECT_SOURCE_DIR}/tests/web/module_test.mjs)
+  set_tests_properties(module PROPERTIES ENVIRONMENT
+    "ITEMKEYS_WASM=${CMAKE_BINARY_DIR}/itemkeys.wasm;ITEMKEYS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endif()

@@ -1,0 +1,60 @@
+// The system layer in WebAssembly, for the browser page: the files are the
+// ones the user chose, which the page's script holds, so open, read, seek,
+// write and close are the script's (imported from the module "env"); memory is
+// the module's own.
+//
+// The script finds a name as the POSIX layer does (the exact name, else the
+// one file equal to it ignoring ASCII case, rewriting NAME; several give
+// sys_ambiguous), reads whole transfers, and takes what is written to
+// standard output and standard error.  Its errors are the POSIX numbers
+// of sys_bare.h, whose texts sys_bare.cc gives.  The block of sys_grow starts at the
+// end of the module's data, __heap_base, and grows the memory in 64 KiB
+// pages, up to the limit the link sets.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sys.h"
+
+extern "C" {
+extern unsigned char __heap_base;
+
+#define ITEMKEYS_IMPORT(name) __attribute__((import_module("env"), import_name(name)))
+ITEMKEYS_IMPORT("open") int js_open(char *name, int *err);
+ITEMKEYS_IMPORT("read") std::ptrdiff_t js_read(int h, char *buf, std::size_t n, int *err);
+ITEMKEYS_IMPORT("seek") int js_seek(int h, double offset, int *err);
+ITEMKEYS_IMPORT("write") int js_write(int h, const char *buf, std::size_t n, int *err);
+ITEMKEYS_IMPORT("close") int js_close(int h, int *err);
+#undef ITEMKEYS_IMPORT
+}
+
+namespace {
+
+constexpr std::size_t page_size = 64 * 1024;
+
+}  // namespace
+
+void sys_start() {}
+
+int sys_open(char *name, int *err) { return js_open(name, err); }
+
+std::ptrdiff_t sys_read(int h, char *buf, std::size_t n, int *err) { return js_read(h, buf, n, err); }
+
+// The offset goes as a double, which holds every offset up to 2^53 exactly
+// and needs no BigInt in the script.
+bool sys_seek(int h, sys_offset offset, int *err) { return js_seek(h, static_cast<double>(offset), err) != 0; }
+
+bool sys_write(int h, const char *buf, std::size_t n, int *err) { return js_write(h, buf, n, err) != 0; }
+
+bool sys_close(int h, int *err) { return js_close(h, err) != 0; }
+
+// The one block always starts at __heap_base, so it grows in place.
+void *sys_grow(void *, std::size_t n) {
+  std::uintptr_t base = reinterpret_cast<std::uintptr_t>(&__heap_base);
+  std::size_t have = __builtin_wasm_memory_size(0) * page_size;
+  if (n > have - base) {
+    std::size_t more = (n - (have - base) + page_size - 1) / page_size;
+    if (__builtin_wasm_memory_grow(0, more) == static_cast<std::size_t>(-1)) return nullptr;
+  }
+  return &__heap_base;
+}
