@@ -1,7 +1,8 @@
 // Any bytes as a key file, placed at or just before the end of a block so
-// that their lines also cross it: scan_key_lines, which scans
-// blocks in place, must key exactly what read_key_lines, the plain loop,
-// keys.  The first byte picks the place.
+// that their lines also cross it: scan_key_lines, which scans blocks in
+// place, and scan_key_lines_portable, the scan of builds without SSE2, must
+// key exactly what read_key_lines, the plain loop, keys.  The first byte
+// picks the place.
 #include <cstring>
 #include <string>
 
@@ -21,11 +22,12 @@ std::string filler(std::size_t len) {
   return std::string(len - lines.size() - 1, 'x') + "\n" + lines;
 }
 
-// The column that READ keys from the file at PATH.
+// The column that READ keys from the file at PATH; empty when the reader
+// refuses the file (UTF-16 text).
 std::string keyed(const std::string &path, int (*read)(char *)) {
   std::string column(item_rows, ' ');
   std::string name = path;
-  FUZZ_CHECK(text_open(&name[0]));
+  if (!text_open(&name[0])) return "";
   FUZZ_CHECK(read(&column[0]) == text_end);
   FUZZ_CHECK(text_close());
   return column;
@@ -43,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (size > 0) text.append(reinterpret_cast<const char *>(data) + 1, size - 1);
   if (utf16_mark(text)) return 0;  // refused by both
   fuzz_write(path, text.data(), text.size());
-  FUZZ_CHECK(keyed(path, scan_key_lines) == keyed(path, read_key_lines));
+  std::string want = keyed(path, read_key_lines);
+  FUZZ_CHECK(keyed(path, scan_key_lines) == want);
+  FUZZ_CHECK(keyed(path, scan_key_lines_portable) == want);
   return 0;
 }

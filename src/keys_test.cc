@@ -215,6 +215,43 @@ TEST_F(LoadAnswerKeys, EveryLineAcrossABlockEnd) {
   }
 }
 
+// The column that READ keys from the file at PATH.
+std::string keyed(const std::filesystem::path &path, int (*read)(char *)) {
+  std::string column(item_rows, ' ');
+  std::string name = path.string();
+  EXPECT_TRUE(text_open(&name[0]));
+  EXPECT_EQ(read(&column[0]), text_end);
+  EXPECT_TRUE(text_close());
+  return column;
+}
+
+// Both block scans key what the plain loop keys, for runs of lines of
+// every shape they tell apart, shifted by 0 to 70 bytes so that each line
+// meets every place in the scans' words and 64-byte chunks.
+TEST(ScanKeyLines, AgreesWithThePlainLoop) {
+  const char *runs[] = {
+      "123. T\r\n45. F\r\n6. T\r\n789. F\r\n",
+      "123. T\n45. F\n6. T\n789. F\n12.T\n3.\tF note\n",
+      "5\n12. T\n7\n3. F\n88\n456. T\n",  // a number's digits end at its line
+      "1234. T\r\n0012. F\r\n12345. T\r\n999. T\t\t\r\n  5. T\r\n\r\n\n",
+      "12\r. T\r\n12.\r T\n123. \rT\r\n\r12. F\n12.\v F\n12.  T\n12. \r\n12.\n",
+      "1.5. T\n23. TF\r\nScale 12. T\r\n12 T\n12:. T\n7. \x01\n8. \x80\n",
+      "101. T\r\n102. F\r\n103. T\r\n103. F\r\n104. T\n105. F\n106. \x01\r\n107. T\r\n108.  T\r\n",
+  };
+  scratch_dir dir;
+  for (const char *run : runs) {
+    for (std::size_t shift = 0; shift <= 70; ++shift) {
+      SCOPED_TRACE(testing::Message() << testing::PrintToString(std::string(run)) << " after " << shift);
+      std::string text = std::string(shift, 'x') + "\n";
+      for (int i = 0; i < 8; ++i) text += run;
+      write_file(dir.path / "KEY.F", text);
+      std::string want = keyed(dir.path / "KEY.F", read_key_lines);
+      EXPECT_EQ(keyed(dir.path / "KEY.F", scan_key_lines), want);
+      EXPECT_EQ(keyed(dir.path / "KEY.F", scan_key_lines_portable), want);
+    }
+  }
+}
+
 // A byte order mark before the first key line does not hide it.
 TEST_F(LoadAnswerKeys, ByteOrderMark) {
   key("Hy", "\xef\xbb\xbf" "1. T\r\n2. F\r\n");

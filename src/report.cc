@@ -19,6 +19,7 @@
 
 #include "report.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "error.h"
@@ -150,16 +151,35 @@ int write_item_text(const char *name, const char *bytes, std::size_t len) {
   }
 }
 
+#if defined(__BYTE_ORDER__)
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "an item's row is read as little-endian words");
+#endif
+
+// The scales that key ITEM, as bit S - 1 for scale S: its row read as two
+// words, the first byte the lowest, the bytes that are not a space marked
+// in their top bits, and those gathered into one byte each by a multiply.
+unsigned keying_scales(int item) {
+  auto marks = [](const char *bytes) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes, sizeof w);
+    std::uint64_t x = w ^ 0x2020202020202020;
+    std::uint64_t set = (((x & 0x7f7f7f7f7f7f7f7f) + 0x7f7f7f7f7f7f7f7f) | x) & 0x8080808080808080;
+    return static_cast<unsigned>(((set >> 7) * 0x0102040810204080) >> 56);
+  };
+  // Scales 1 to 8, and 7 to 14.
+  return marks(&answer_table[item][1]) | marks(&answer_table[item][7]) << 6;
+}
+
 // Writes "NAME\tANSWER" for every scale that keys ITEM.
 void write_scale_lines(int item) {
-  for (int scale = 1; scale < scale_count; ++scale) {
-    char answer = answer_table[item][scale];
-    if (answer == ' ') continue;
+  for (unsigned scales = keying_scales(item); scales != 0; scales &= scales - 1) {
+    int scale = 1 + __builtin_ctz(scales);
+    const char *name = scale_names[scale];
     char line[8];
-    std::size_t n = std::strlen(scale_names[scale]);
-    std::memcpy(line, scale_names[scale], n);
+    std::size_t n = 0;
+    for (; name[n] != '\0'; ++n) line[n] = name[n];
     line[n] = '\t';
-    line[n + 1] = answer;
+    line[n + 1] = answer_table[item][scale];
     out_line(line, n + 2);
   }
 }

@@ -109,4 +109,36 @@ TEST(WriteReport, WhitespaceInsideAndAtTheEnd) {
   EXPECT_TRUE(testing::internal::GetCapturedStdout() == want);
 }
 
+// Each item lists the scales that key it, in scale order, whatever bytes
+// their answers are; only a space keys nothing.  Item 1 is keyed by every
+// scale, the next ones by one or two each, the scales where the row is
+// read as two overlapping words among them.
+TEST(WriteReport, ScaleLinesOfEachItem) {
+  scratch_dir dir;
+  in_dir here(dir.path);
+  write_key_files(dir.path);
+  write_file("TEST.TXT", "1. a\r\n2. b\r\n3. c\r\n4. d\r\n5. e\r\n");
+  std::memset(answer_table, ' ', sizeof answer_table);
+  const char all[] = "TF\0\xa0\x7f\x80!~\x01" "5.\xffTF";
+  for (int scale = 1; scale < scale_count; ++scale) answer_table[1][scale] = all[scale - 1];
+  answer_table[2][14] = 'T';
+  answer_table[3][7] = 'F';
+  answer_table[3][8] = 'T';
+  answer_table[4][1] = 'F';
+  answer_table[0][3] = 'T';  // row 0 is never listed, nor column 0
+  answer_table[5][0] = 'T';
+  std::string want = "#MMPI FORM R and answer keys.\r\n\r\n1. a\r\n";
+  for (int scale = 1; scale < scale_count; ++scale) {
+    want += scale_names[scale];
+    want += '\t';
+    want += all[scale - 1];
+    want += "\r\n";
+  }
+  want += "\r\n2. b\r\nL\tT\r\n\r\n3. c\r\nMfM\tF\r\nMfF\tT\r\n\r\n4. d\r\nF\tF\r\n\r\n5. e\r\n";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(write_report(), 0);
+  EXPECT_EQ(out_finish(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), want);
+}
+
 }  // namespace
