@@ -215,16 +215,6 @@ TEST_F(LoadAnswerKeys, EveryLineAcrossABlockEnd) {
   }
 }
 
-// The column that READ keys from the file at PATH.
-std::string keyed(const std::filesystem::path &path, int (*read)(char *)) {
-  std::string column(item_rows, ' ');
-  std::string name = path.string();
-  EXPECT_TRUE(text_open(&name[0]));
-  EXPECT_EQ(read(&column[0]), text_end);
-  EXPECT_TRUE(text_close());
-  return column;
-}
-
 // Both block scans key what the plain loop keys, for runs of lines of
 // every shape they tell apart, shifted by 0 to 70 bytes so that each line
 // meets every place in the scans' words and 64-byte chunks.
@@ -245,9 +235,9 @@ TEST(ScanKeyLines, AgreesWithThePlainLoop) {
       std::string text = std::string(shift, 'x') + "\n";
       for (int i = 0; i < 8; ++i) text += run;
       write_file(dir.path / "KEY.F", text);
-      std::string want = keyed(dir.path / "KEY.F", read_key_lines);
-      EXPECT_EQ(keyed(dir.path / "KEY.F", scan_key_lines), want);
-      EXPECT_EQ(keyed(dir.path / "KEY.F", scan_key_lines_portable), want);
+      std::string want = keyed_by(dir.path / "KEY.F", read_key_lines);
+      EXPECT_EQ(keyed_by(dir.path / "KEY.F", scan_key_lines), want);
+      EXPECT_EQ(keyed_by(dir.path / "KEY.F", scan_key_lines_portable), want);
     }
   }
 }
