@@ -2,7 +2,6 @@
 // checked.  The findings and the status must be byte for byte those that a
 // plain reading of the same files gives here: every line whole in hand,
 // judged by the written rules of the check, one rule after the other.
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,9 +10,6 @@
 #include "out.h"
 
 namespace {
-
-const char separator = '\xfe';
-const char *const scales[] = {"F", "K", "Hs", "D", "Hy", "Pd", "MfM", "MfF", "Pa", "Pt", "Sc", "Ma", "Si", "L"};
 
 bool space(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -142,19 +138,13 @@ std::string plain_item_findings(const std::string &bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static const std::string dir = fuzz_dir() + "/";
-  const char *bytes = reinterpret_cast<const char *>(data);
-  const char *end = bytes + size;
+  std::vector<std::string> files = fuzz_input_files(data, size);
   std::string want;
   int want_status = 0;
   for (int file = 0; file < 15; ++file) {
-    const char *cut = static_cast<const char *>(std::memchr(bytes, separator, static_cast<std::size_t>(end - bytes)));
-    if (cut == nullptr || file == 14) cut = end;
-    std::string name = file < 14 ? std::string("KEY.") + scales[file] : "TEST.TXT";
-    std::string text(bytes, cut);
-    fuzz_write(dir + name, text.data(), text.size());
+    const std::string &text = files[static_cast<std::size_t>(file)];
     if (utf16_mark(text)) want_status = 2;
-    else want += file < 14 ? plain_key_findings(name, text) : plain_item_findings(text);
-    bytes = cut < end ? cut + 1 : end;
+    else want += file < 14 ? plain_key_findings(fuzz_file_name(file), text) : plain_item_findings(text);
   }
   if (want_status == 0 && !want.empty()) want_status = 1;
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -45,6 +46,34 @@ inline const std::string &fuzz_dir() {
   }) == 0;
   FUZZ_CHECK(removed_at_exit);
   return dir;
+}
+
+// The fourteen scales' names, in the order of the listing's lines.
+const char *const fuzz_scales[] = {"F", "K", "Hs", "D", "Hy", "Pd", "MfM", "MfF", "Pa", "Pt", "Sc", "Ma", "Si", "L"};
+
+// The name of input file FILE of a run: the fourteen key files in scale
+// order (0 to 13), then TEST.TXT (14).
+inline std::string fuzz_file_name(int file) {
+  return file < 14 ? std::string("KEY.") + fuzz_scales[file] : "TEST.TXT";
+}
+
+// One fuzz input as the fifteen files of a run: split at 0xFE bytes into
+// the fourteen key files and TEST.TXT, which takes the rest, 0xFE bytes and
+// all.  Writes each into fuzz_dir() under fuzz_file_name and returns their
+// bytes in that order.
+inline std::vector<std::string> fuzz_input_files(const std::uint8_t *data, std::size_t size) {
+  const char separator = '\xfe';
+  const char *bytes = reinterpret_cast<const char *>(data);
+  const char *end = bytes + size;
+  std::vector<std::string> files;
+  for (int file = 0; file < 15; ++file) {
+    const char *cut = static_cast<const char *>(std::memchr(bytes, separator, static_cast<std::size_t>(end - bytes)));
+    if (cut == nullptr || file == 14) cut = end;
+    files.emplace_back(bytes, cut);
+    fuzz_write(fuzz_dir() + "/" + fuzz_file_name(file), files.back().data(), files.back().size());
+    bytes = cut < end ? cut + 1 : end;
+  }
+  return files;
 }
 
 // Sends standard output to a scratch file from the first call on, and

@@ -15,9 +15,6 @@
 
 namespace {
 
-const char separator = '\xfe';
-const char *const scales[] = {"F", "K", "Hs", "D", "Hy", "Pd", "MfM", "MfF", "Pa", "Pt", "Sc", "Ma", "Si", "L"};
-
 bool space(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -43,7 +40,7 @@ std::string plain_listing(const std::vector<std::string> &files) {
     while (line.size() > 1 && space(line.back())) line.pop_back();
     out += "\r\n" + wrap_whole(line);
     for (std::size_t s = 0; s < 14; ++s)
-      if (keys[s][item] != ' ') out += std::string(scales[s]) + "\t" + keys[s][item] + "\r\n";
+      if (keys[s][item] != ' ') out += std::string(fuzz_scales[s]) + "\t" + keys[s][item] + "\r\n";
     if (item == 399) return out + "\r\n";
   }
   return out;
@@ -53,17 +50,7 @@ std::string plain_listing(const std::vector<std::string> &files) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static const std::string dir = fuzz_dir() + "/";
-  const char *bytes = reinterpret_cast<const char *>(data);
-  const char *end = bytes + size;
-  std::vector<std::string> files;
-  for (int file = 0; file < 15; ++file) {
-    const char *cut = static_cast<const char *>(std::memchr(bytes, separator, static_cast<std::size_t>(end - bytes)));
-    if (cut == nullptr || file == 14) cut = end;
-    files.emplace_back(bytes, cut);
-    fuzz_write(dir + (file < 14 ? std::string("KEY.") + scales[file] : "TEST.TXT"), files.back().data(),
-               files.back().size());
-    bytes = cut < end ? cut + 1 : end;
-  }
+  std::vector<std::string> files = fuzz_input_files(data, size);
 
   // The tool reads the current directory; the fuzzer's own paths are
   // relative to the one it started in.
