@@ -12,8 +12,6 @@ const char *sys_error_text(int err) {
       return "Success";
     case sys_ambiguous:
       return "several files match ignoring case";
-    case sys_no_seek:
-      return "Illegal seek";
     case err_noent:
       return "No such file or directory";
     case err_badf:
