@@ -33,7 +33,8 @@ struct key_parse {
 key_parse parse_key(const std::string &line) {
   key_parse k{0, 0, false, std::string::npos};
   while (k.digits < line.size() && digit(line[k.digits]))
-    k.number = std::min(1000ul, k.number * 10 + static_cast<unsigned long>(line[k.digits++] - '0'));
+    k.number =
+        std::min(1000ul, k.number * 10 + static_cast<unsigned long>(line[k.digits++] - '0'));
   k.dot = k.digits > 0 && k.digits < line.size() && line[k.digits] == '.';
   if (!k.dot) return k;
   std::size_t i = k.digits + 1;
@@ -89,8 +90,8 @@ std::string plain_key_findings(const std::string &name, const std::string &bytes
     else if (before_line > 0 && before == a)
       out += at + "item " + item + " again, as on line " + std::to_string(before_line) + "\n";
     else if (before_line > 0)
-      out += at + "item " + item + " again: answer " + quoted(a) + " replaces " + quoted(before) + " from line " +
-             std::to_string(before_line) + "\n";
+      out += at + "item " + item + " again: answer " + quoted(a) + " replaces " + quoted(before) +
+             " from line " + std::to_string(before_line) + "\n";
   }
   if (!any) out += name + ": no key lines; the scale keys no item\n";
   return out;
@@ -107,30 +108,38 @@ std::string plain_item_findings(const std::string &bytes) {
     const std::string &line = lines[n - 1];
     if (line.empty()) continue;
     if (!digit(line[0])) {
-      if (line.find_first_not_of(" \t\n\v\f\r") != std::string::npos && items > 0 && loose == 0) loose = n;
+      if (line.find_first_not_of(" \t\n\v\f\r") != std::string::npos && items > 0 && loose == 0)
+        loose = n;
       continue;
     }
     if (loose > 0)
-      out += "TEST.TXT:" + std::to_string(loose) + ": not an item line, so it is not listed; if it goes on from item " +
+      out += "TEST.TXT:" + std::to_string(loose) +
+             ": not an item line, so it is not listed; if it goes on from item " +
              std::to_string(items) + ", join the two lines\n";
     loose = 0;
     std::size_t d = 0;
     long number = 0;
-    while (d < line.size() && digit(line[d])) number = std::min(1000000000l, number * 10 + (line[d++] - '0'));
+    while (d < line.size() && digit(line[d]))
+      number = std::min(1000000000l, number * 10 + (line[d++] - '0'));
     ++items;
     long offset = number - items;
     if (offset != 0 && offset != last_offset) {
       std::string shown = d > 20 ? line.substr(0, 20) + "..." : line.substr(0, d);
-      out += "TEST.TXT:" + std::to_string(n) + ": item " + std::to_string(items) + " begins with \"" + shown +
-             "\"; items are counted by position, so it gets the keys of item " + std::to_string(items) + "\n";
+      out += "TEST.TXT:" + std::to_string(n) + ": item " + std::to_string(items) +
+             " begins with \"" + shown +
+             "\"; items are counted by position, so it gets the keys of item " +
+             std::to_string(items) + "\n";
     }
     last_offset = offset;
   }
-  if (items == 0) out += "TEST.TXT: no item lines; no item is listed\n";
-  else if (items == 398) out += "TEST.TXT: only 398 item lines; item 399 is not listed\n";
+  if (items == 0)
+    out += "TEST.TXT: no item lines; no item is listed\n";
+  else if (items == 398)
+    out += "TEST.TXT: only 398 item lines; item 399 is not listed\n";
   else if (items < 399)
-    out += "TEST.TXT: only " + std::to_string(items) + (items == 1 ? " item line" : " item lines") + "; items " +
-           std::to_string(items + 1) + " to 399 are not listed\n";
+    out += "TEST.TXT: only " + std::to_string(items) +
+           (items == 1 ? " item line" : " item lines") + "; items " + std::to_string(items + 1) +
+           " to 399 are not listed\n";
   return out;
 }
 
@@ -143,8 +152,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   int want_status = 0;
   for (int file = 0; file < 15; ++file) {
     const std::string &text = files[static_cast<std::size_t>(file)];
-    if (utf16_mark(text)) want_status = 2;
-    else want += file < 14 ? plain_key_findings(fuzz_file_name(file), text) : plain_item_findings(text);
+    if (utf16_mark(text))
+      want_status = 2;
+    else
+      want +=
+          file < 14 ? plain_key_findings(fuzz_file_name(file), text) : plain_item_findings(text);
   }
   if (want_status == 0 && !want.empty()) want_status = 1;
 

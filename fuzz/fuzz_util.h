@@ -15,12 +15,12 @@
 #include <vector>
 
 // Stops the fuzzer with a message when an invariant does not hold.
-#define FUZZ_CHECK(cond)                                                       \
-  do {                                                                         \
-    if (!(cond)) {                                                             \
+#define FUZZ_CHECK(cond)                                                            \
+  do {                                                                              \
+    if (!(cond)) {                                                                  \
       std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                            \
-    }                                                                          \
+      std::abort();                                                                 \
+    }                                                                               \
   } while (0)
 
 // Writes SIZE bytes at DATA to PATH, replacing it.
@@ -36,20 +36,22 @@ inline void fuzz_write(const std::string &path, const void *data, std::size_t si
 inline const std::string &fuzz_dir() {
   static std::string dir = [] {
     const char *tmp = std::getenv("TMPDIR");
-    std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/itemkeys-fuzz-XXXXXX";
+    std::string name =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/itemkeys-fuzz-XXXXXX";
     FUZZ_CHECK(mkdtemp(&name[0]) != nullptr);
     return name;
   }();
   static const bool removed_at_exit = std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }) == 0;
+                                        std::error_code ec;
+                                        std::filesystem::remove_all(dir, ec);
+                                      }) == 0;
   FUZZ_CHECK(removed_at_exit);
   return dir;
 }
 
 // The fourteen scales' names, in the order of the listing's lines.
-const char *const fuzz_scales[] = {"F", "K", "Hs", "D", "Hy", "Pd", "MfM", "MfF", "Pa", "Pt", "Sc", "Ma", "Si", "L"};
+const char *const fuzz_scales[] = {"F",   "K",  "Hs", "D",  "Hy", "Pd", "MfM",
+                                   "MfF", "Pa", "Pt", "Sc", "Ma", "Si", "L"};
 
 // The name of input file FILE of a run: the fourteen key files in scale
 // order (0 to 13), then TEST.TXT (14).
@@ -67,7 +69,8 @@ inline std::vector<std::string> fuzz_input_files(const std::uint8_t *data, std::
   const char *end = bytes + size;
   std::vector<std::string> files;
   for (int file = 0; file < 15; ++file) {
-    const char *cut = static_cast<const char *>(std::memchr(bytes, separator, static_cast<std::size_t>(end - bytes)));
+    const char *cut = static_cast<const char *>(
+        std::memchr(bytes, separator, static_cast<std::size_t>(end - bytes)));
     if (cut == nullptr || file == 14) cut = end;
     files.emplace_back(bytes, cut);
     fuzz_write(fuzz_dir() + "/" + fuzz_file_name(file), files.back().data(), files.back().size());
@@ -107,8 +110,10 @@ inline std::vector<std::string> dos_lines(std::string bytes) {
   bytes = bytes.substr(0, bytes.find('\x1a'));
   std::vector<std::string> lines(1);
   for (char c : bytes) {
-    if (c == '\n') lines.emplace_back();
-    else if (c != '\r') lines.back() += c;
+    if (c == '\n')
+      lines.emplace_back();
+    else if (c != '\r')
+      lines.back() += c;
   }
   if (lines.back().empty()) lines.pop_back();
   return lines;

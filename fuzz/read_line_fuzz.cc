@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static std::string path = fuzz_dir() + "/in";
   fuzz_write(path, data, size);
-  std::vector<std::string> want = dos_lines(std::string(reinterpret_cast<const char *>(data), size));
+  std::vector<std::string> want =
+      dos_lines(std::string(reinterpret_cast<const char *>(data), size));
 
   std::string name = path;
   if (utf16_mark(std::string(reinterpret_cast<const char *>(data), size))) {

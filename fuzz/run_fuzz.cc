@@ -26,7 +26,8 @@ std::string plain_listing(const std::vector<std::string> &files) {
       line = line.substr(0, 254);
       std::size_t i = 0;
       unsigned long number = 0;
-      for (; i < line.size() && digit(line[i]); ++i) number = std::min(1000ul, number * 10 + static_cast<unsigned long>(line[i] - '0'));
+      for (; i < line.size() && digit(line[i]); ++i)
+        number = std::min(1000ul, number * 10 + static_cast<unsigned long>(line[i] - '0'));
       if (i == 0 || i == line.size() || line[i] != '.') continue;
       for (++i; i < line.size() && space(line[i]); ++i) {
       }

@@ -101,8 +101,8 @@ void put_quoted(char c) {
 // file when LINE is 0: MESSAGE, with each "%n" in it replaced by the next
 // of NUMBERS in decimal, each "%c" by the next of CHARS quoted, and "%s" by
 // TEXT.
-void say(sys_count line, const char *message, const sys_count *numbers = nullptr, const char *chars = nullptr,
-         const char *text = nullptr) {
+void say(sys_count line, const char *message, const sys_count *numbers = nullptr,
+         const char *chars = nullptr, const char *text = nullptr) {
   finding_length = 0;
   put(file_name);
   if (line > 0) {
@@ -162,7 +162,8 @@ void check_key_line(const unsigned char *s, std::size_t len) {
     if (!is_space(s[0])) return;
     std::size_t i = 1;
     while (i < len && is_space(s[i])) ++i;
-    if (i == len || !is_digit(s[i]) || read_key(s + i, len - i, &item, &answer) != no_fault) return;
+    if (i == len || !is_digit(s[i]) || read_key(s + i, len - i, &item, &answer) != no_fault)
+      return;
     say(line_number, "starts with whitespace, so it is not read as a key line");
     return;
   }
@@ -175,9 +176,12 @@ void check_key_line(const unsigned char *s, std::size_t len) {
     answer_table[item][scale] = answer;
     keyed_line[item] = line_number;
     keyed_any = true;
-    if (item == 0 || item > static_cast<unsigned>(report_item_count)) fault = not_listed;
-    else if (answer != 'T' && answer != 'F') fault = odd_answer;
-    else if (before_line > 0) fault = again;
+    if (item == 0 || item > static_cast<unsigned>(report_item_count))
+      fault = not_listed;
+    else if (answer != 'T' && answer != 'F')
+      fault = odd_answer;
+    else if (before_line > 0)
+      fault = again;
   }
   const sys_count numbers[] = {item, before_line};
   const char chars[] = {answer, before};
@@ -200,8 +204,10 @@ void check_key_line(const unsigned char *s, std::size_t len) {
       say(line_number, "answer %c for item %n is neither T nor F", numbers, chars);
       break;
     case again:
-      if (before == answer) say(line_number, "item %n again, as on line %n", numbers);
-      else say(line_number, "item %n again: answer %c replaces %c from line %n", numbers, chars);
+      if (before == answer)
+        say(line_number, "item %n again, as on line %n", numbers);
+      else
+        say(line_number, "item %n again: answer %c replaces %c from line %n", numbers, chars);
       break;
   }
 }
@@ -213,7 +219,8 @@ std::size_t check_key_block(const unsigned char *text, std::size_t len) {
   const unsigned char *p = text;
   const unsigned char *end = text + len;
   while (p < end) {
-    const unsigned char *lf = static_cast<const unsigned char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p) + 1));
+    const unsigned char *lf = static_cast<const unsigned char *>(
+        std::memchr(p, '\n', static_cast<std::size_t>(end - p) + 1));
     if (lf == end) break;
     // A line led by a byte that is neither a digit nor whitespace (CR is
     // whitespace) keys nothing and hides nothing, whatever CRs it holds.
@@ -274,20 +281,26 @@ int check_item_line(const char *bytes, std::size_t len) {
   while (got == text_piece && in_number) {
     std::size_t i = 0;
     for (; i < len && is_digit(static_cast<unsigned char>(bytes[i])); ++i) {
-      if (shown < shown_digits) digits[shown++] = bytes[i];
-      else cut = true;
+      if (shown < shown_digits)
+        digits[shown++] = bytes[i];
+      else
+        cut = true;
       number = number > most / 10 ? most : number * 10 + (bytes[i] - '0');
       if (number > most) number = most;
     }
-    if (i < len) in_number = false;
-    else got = text_read(&bytes, &len);
+    if (i < len)
+      in_number = false;
+    else
+      got = text_read(&bytes, &len);
   }
   std::memcpy(digits + shown, cut ? "..." : "", cut ? sizeof "..." : 1);
   ++items;
   std::int32_t offset = number - items;
   if (offset != 0 && offset != last_offset) {
     const sys_count numbers[] = {static_cast<sys_count>(items), static_cast<sys_count>(items)};
-    say(line_number, "item %n begins with \"%s\"; items are counted by position, so it gets the keys of item %n",
+    say(line_number,
+        "item %n begins with \"%s\"; items are counted by position, so it gets the keys of item "
+        "%n",
         numbers, nullptr, digits);
   }
   last_offset = offset;
@@ -311,7 +324,9 @@ bool check_item_file() {
     if (is_digit(static_cast<unsigned char>(*bytes))) {
       if (loose_line > 0) {
         const sys_count numbers[] = {static_cast<sys_count>(items)};
-        say(loose_line, "not an item line, so it is not listed; if it goes on from item %n, join the two lines",
+        say(loose_line,
+            "not an item line, so it is not listed; if it goes on from item %n, join the two "
+            "lines",
             numbers);
         loose_line = 0;
       }
@@ -319,7 +334,8 @@ bool check_item_file() {
     } else {
       bool text = false;
       while (got == text_piece && !text) {
-        for (std::size_t i = 0; i < len && !text; ++i) text = !is_space(static_cast<unsigned char>(bytes[i]));
+        for (std::size_t i = 0; i < len && !text; ++i)
+          text = !is_space(static_cast<unsigned char>(bytes[i]));
         if (!text) got = text_read(&bytes, &len);
       }
       if (text && items > 0 && loose_line == 0) loose_line = line_number;
@@ -328,10 +344,14 @@ bool check_item_file() {
     if (got == text_error) return false;
   }
   const sys_count numbers[] = {static_cast<sys_count>(items), static_cast<sys_count>(items + 1)};
-  if (items == 0) say(0, "no item lines; no item is listed");
-  else if (items == 1) say(0, "only 1 item line; items 2 to 399 are not listed");
-  else if (items + 1 == report_item_count) say(0, "only %n item lines; item 399 is not listed", numbers);
-  else if (items < report_item_count) say(0, "only %n item lines; items %n to 399 are not listed", numbers);
+  if (items == 0)
+    say(0, "no item lines; no item is listed");
+  else if (items == 1)
+    say(0, "only 1 item line; items 2 to 399 are not listed");
+  else if (items + 1 == report_item_count)
+    say(0, "only %n item lines; item 399 is not listed", numbers);
+  else if (items < report_item_count)
+    say(0, "only %n item lines; items %n to 399 are not listed", numbers);
   return true;
 }
 

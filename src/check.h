@@ -4,9 +4,9 @@
 #define ITEMKEYS_CHECK_H_
 
 // What check_files returns.
-constexpr int check_clean = 0;      // nothing found, nothing written
-constexpr int check_findings = 1;   // findings were written
-constexpr int check_trouble = 2;    // a file could not be read (reported)
+constexpr int check_clean = 0;     // nothing found, nothing written
+constexpr int check_findings = 1;  // findings were written
+constexpr int check_trouble = 2;   // a file could not be read (reported)
 
 // Reads KEY.F ... KEY.L and then "TEST.TXT", found and read as the listing
 // reads them, and writes no listing but one line per finding on standard

@@ -9,8 +9,8 @@
 // Reads KEY.F ... KEY.L in scale order into answer_table, which must be
 // blank, and sets, for every key line whose item number is 999 or less,
 // that item's cell in the scale's column; a later line for the same item
-// wins, and every other cell of the column stays a space.  Returns false after a file could not be opened, read or closed
-// (the failure is reported; every later file is still opened, so that each
+// wins, and every other cell of the column stays a space.  Returns false after a file could not be
+// opened, read or closed (the failure is reported; every later file is still opened, so that each
 // one that fails is named, but none is read).
 bool load_answer_keys();
 
@@ -51,7 +51,8 @@ const unsigned char *scan_key_line(char *column, const unsigned char *p, const u
 // and CR LF or LF, the answer above the space) that starts at P, a line's
 // start in a block whose text ends at END; returns the start of the first
 // line after the run.
-const unsigned char *scan_common_lines(char *column, const unsigned char *p, const unsigned char *end);
+const unsigned char *scan_common_lines(char *column, const unsigned char *p,
+                                       const unsigned char *end);
 
 #if defined(__x86_64__) || defined(_M_X64)
 // SSE2 is part of every x86-64 processor: the block scan that uses it needs

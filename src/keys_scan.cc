@@ -48,20 +48,23 @@ std::uint64_t load_word(const unsigned char *p) {
 }
 
 // The index of the lowest byte of M, not 0, that has a bit set.
-inline unsigned first_byte(std::uint64_t m) { return static_cast<unsigned>(__builtin_ctzll(m)) >> 3; }
+inline unsigned first_byte(std::uint64_t m) {
+  return static_cast<unsigned>(__builtin_ctzll(m)) >> 3;
+}
 
 // Whether the eight bytes at P hold a common key line of the shape of MASK
 // and BYTES, and if so its item and answer.  The answer must lie above the
 // space; rarer answers take the longer way.
-inline bool common_line(const unsigned char *p, const unsigned char *mask, const unsigned char *bytes,
-                        unsigned *item, unsigned char *answer) {
+inline bool common_line(const unsigned char *p, const unsigned char *mask,
+                        const unsigned char *bytes, unsigned *item, unsigned char *answer) {
   std::uint64_t w = load_word(p);
   if ((w & load_word(mask)) != load_word(bytes) || p[5] <= ' ') return false;
   // Every byte at once: the XOR makes a digit 0 to 9, and adding 118 to a
   // byte's low seven bits sets its top bit unless it was.  No carry crosses
   // a byte.
   std::uint64_t x = w ^ 0x3030303030303030;
-  std::uint64_t non_digits = (((x & 0x7f7f7f7f7f7f7f7f) + 0x7676767676767676) | x) & 0x8080808080808080;
+  std::uint64_t non_digits =
+      (((x & 0x7f7f7f7f7f7f7f7f) + 0x7676767676767676) | x) & 0x8080808080808080;
   if ((non_digits & load_word(common_digits)) != 0) return false;
   *item = static_cast<unsigned>(p[0] - '0') * 100 + static_cast<unsigned>(p[1] - '0') * 10 +
           static_cast<unsigned>(p[2] - '0');
@@ -75,7 +78,8 @@ inline bool common_line(const unsigned char *p, const unsigned char *mask, const
 // line, else nullptr.  One branch, on the outcome.
 inline const unsigned char *short_line(char *column, const unsigned char *p, std::uint64_t w) {
   std::uint64_t x = w ^ 0x3030303030303030;
-  std::uint64_t non_digits = (((x & 0x7f7f7f7f7f7f7f7f) + 0x7676767676767676) | x) & 0x8080808080808080;
+  std::uint64_t non_digits =
+      (((x & 0x7f7f7f7f7f7f7f7f) + 0x7676767676767676) | x) & 0x8080808080808080;
   // The first non-digit byte, at 1 to 3 for such a line.
   unsigned digits = first_byte(non_digits | 0x8000000000000000);
   std::uint64_t rest = w >> (8 * (digits & 7));
@@ -102,7 +106,8 @@ const unsigned char *common_lines(char *column, const unsigned char *p, const un
   auto one = [column, &p]() {
     unsigned item;
     unsigned char answer;
-    if (common_line(p, lf_first ? lf_mask : crlf_mask, lf_first ? lf_bytes : crlf_bytes, &item, &answer)) {
+    if (common_line(p, lf_first ? lf_mask : crlf_mask, lf_first ? lf_bytes : crlf_bytes, &item,
+                    &answer)) {
       column[item] = static_cast<char>(answer);
       p += word_size - lf_first;
     } else {
@@ -156,7 +161,8 @@ int scan_with(char *column, std::size_t (*scan)(char *, const unsigned char *, s
 
 }  // namespace
 
-const unsigned char *scan_common_lines(char *column, const unsigned char *p, const unsigned char *end) {
+const unsigned char *scan_common_lines(char *column, const unsigned char *p,
+                                       const unsigned char *end) {
 #ifdef ITEMKEYS_NO_WORD_TESTS
   static_cast<void>(column);
   static_cast<void>(end);
@@ -191,7 +197,8 @@ const unsigned char *scan_common_key_line(char *column, const unsigned char *p) 
 }
 #endif
 
-const unsigned char *scan_key_line(char *column, const unsigned char *p, const unsigned char *end) {
+const unsigned char *scan_key_line(char *column, const unsigned char *p,
+                                   const unsigned char *end) {
   const unsigned char *s = p;
   if (is_digit(*s)) {
     unsigned item = 0;

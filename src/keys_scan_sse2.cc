@@ -72,7 +72,8 @@ inline void classify(const unsigned char *p, chunk_masks *m) {
   for (int i = 0; i < 4; ++i) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
     __m128i d = _mm_sub_epi8(v, zero);
-    std::uint64_t digit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, nine), d)));
+    std::uint64_t digit =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, nine), d)));
     std::uint64_t answer =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, above_space), v)));
     int at = 16 * i;
@@ -91,14 +92,14 @@ inline void classify(const unsigned char *p, chunk_masks *m) {
 // from the nearest back to the first that is not one, so that the number
 // of an earlier line that ends close before is left out.
 constexpr std::uint32_t nibbles[16] = {
-    0, 0, 0, 0, 0, 0, 0, 0,
+    0,          0,          0,          0,          0,          0,          0,          0,
     0x0f000000, 0x0f000000, 0x0f000000, 0x0f000000, 0x0f0f0000, 0x0f0f0000, 0x0f0f0f00, 0x0f0f0f0f,
 };
 
 // Sets the keys of the key lines whose dots are the bits of DOTS, in the
 // chunk at P with masks M and the digits of line-leading numbers in RUN.
-inline void key_lines(char *column, const unsigned char *p, const chunk_masks &m, std::uint64_t run,
-                      std::uint64_t dots) {
+inline void key_lines(char *column, const unsigned char *p, const chunk_masks &m,
+                      std::uint64_t run, std::uint64_t dots) {
   char sink;  // the answer of an item above the table
   for (; dots != 0; dots &= dots - 1) {
     unsigned t = static_cast<unsigned>(__builtin_ctzll(dots));
@@ -133,14 +134,16 @@ alignas(16) constexpr unsigned char pair_high[2][16] = {
 // two in one 16-byte test; returns the start of the first pair that is
 // not two such lines.
 template <bool lf>
-inline const unsigned char *common_pairs(char *column, const unsigned char *p, const unsigned char *end) {
+inline const unsigned char *common_pairs(char *column, const unsigned char *p,
+                                         const unsigned char *end) {
   constexpr int size = lf ? 7 : 8;
   const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i *>(pair_low[lf]));
   const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i *>(pair_high[lf]));
   if (end - p < 16) return p;
   for (const unsigned char *last = end - 16; p <= last; p += 2 * size) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    __m128i in = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, low), v), _mm_cmpeq_epi8(_mm_min_epu8(v, high), v));
+    __m128i in = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, low), v),
+                               _mm_cmpeq_epi8(_mm_min_epu8(v, high), v));
     if (_mm_movemask_epi8(in) != 0xffff) break;
     column[three_digits(p)] = static_cast<char>(p[5]);
     column[three_digits(p + size)] = static_cast<char>(p[size + 5]);
@@ -154,7 +157,8 @@ inline const unsigned char *common_pairs(char *column, const unsigned char *p, c
 const unsigned char *common_run(char *column, const unsigned char *p, const unsigned char *end) {
   bool lf = false;
   for (;;) {
-    const unsigned char *q = lf ? common_pairs<true>(column, p, end) : common_pairs<false>(column, p, end);
+    const unsigned char *q =
+        lf ? common_pairs<true>(column, p, end) : common_pairs<false>(column, p, end);
     if (q == p) {
       q = lf ? common_pairs<false>(column, p, end) : common_pairs<true>(column, p, end);
       if (q != p) lf = !lf;
@@ -218,7 +222,8 @@ std::size_t scan_key_block_sse2(char *column, const unsigned char *text, std::si
       std::uint64_t dots = after_run & m.dot;
       std::uint64_t keys = dots & ((m.answer >> 1) | ((m.blank >> 1) & (m.answer >> 2)));
       std::uint64_t five = run & (run << 1) & (run << 2) & (run << 3) & (run << 4);
-      std::uint64_t exact = ((dots & ~keys) | (after_run & m.cr) | (starts & m.cr & ~(m.lf >> 1)) | five) & lines;
+      std::uint64_t exact =
+          ((dots & ~keys) | (after_run & m.cr) | (starts & m.cr & ~(m.lf >> 1)) | five) & lines;
       if (exact == 0) {
         key_lines(column, p, m, run, keys & lines);
         next = p + last + 1;

@@ -94,10 +94,13 @@ class LoadAnswerKeys : public testing::Test {
 TEST_F(LoadAnswerKeys, FillsEachScalesOwnColumn) {
   // Numbers past 2^32 and 2^64 would wrap to items 1 and 1 without the
   // saturation.
-  key("F", "Scale F\r\n\r\n5. T\r\n 6. T\r\nx7. T\r\n5. F\r\n999. T\r\n1000. T\r\n70000. F\r\n0. T\r\n"
-           "4294967297. T\r\n18446744073709551617. F\r\n");
+  key("F",
+      "Scale F\r\n\r\n5. T\r\n 6. T\r\nx7. T\r\n5. F\r\n999. T\r\n1000. T\r\n70000. F\r\n0. T\r\n"
+      "4294967297. T\r\n18446744073709551617. F\r\n");
   key("L", "3. F\n12 T\n13.\n14.   \n4.T");  // last line without LF
-  key("D", "1. T\r\n\x1a" "2. F\r\n");
+  key("D",
+      "1. T\r\n\x1a"
+      "2. F\r\n");
   ASSERT_TRUE(load());
   EXPECT_EQ(answer_table[5][1], 'F');  // the later line wins
   EXPECT_EQ(answer_table[6][1], ' ');
@@ -142,7 +145,8 @@ char filler_answer(std::size_t n) { return "TF"[n % 2]; }
 // keys nothing.
 std::string lines_up_to(std::size_t len) {
   std::string lines;
-  for (std::size_t n = 500; n < 564; ++n) lines += std::to_string(n) + ". " + filler_answer(n) + "\r\n";
+  for (std::size_t n = 500; n < 564; ++n)
+    lines += std::to_string(n) + ". " + filler_answer(n) + "\r\n";
   return std::string(len - lines.size() - 1, '-') + "\n" + lines;
 }
 
@@ -231,7 +235,8 @@ TEST(ScanKeyLines, AgreesWithThePlainLoop) {
   scratch_dir dir;
   for (const char *run : runs) {
     for (std::size_t shift = 0; shift <= 70; ++shift) {
-      SCOPED_TRACE(testing::Message() << testing::PrintToString(std::string(run)) << " after " << shift);
+      SCOPED_TRACE(testing::Message()
+                   << testing::PrintToString(std::string(run)) << " after " << shift);
       std::string text = std::string(shift, 'x') + "\n";
       for (int i = 0; i < 8; ++i) text += run;
       write_file(dir.path / "KEY.F", text);
@@ -244,8 +249,12 @@ TEST(ScanKeyLines, AgreesWithThePlainLoop) {
 
 // A byte order mark before the first key line does not hide it.
 TEST_F(LoadAnswerKeys, ByteOrderMark) {
-  key("Hy", "\xef\xbb\xbf" "1. T\r\n2. F\r\n");
-  key("Ma", "\xef\xbb\xbf" "Scale Ma\r\n3. T\r\n");
+  key("Hy",
+      "\xef\xbb\xbf"
+      "1. T\r\n2. F\r\n");
+  key("Ma",
+      "\xef\xbb\xbf"
+      "Scale Ma\r\n3. T\r\n");
   ASSERT_TRUE(load());
   EXPECT_EQ(answer_table[1][5], 'T');
   EXPECT_EQ(answer_table[2][5], 'F');
@@ -257,9 +266,10 @@ TEST_F(LoadAnswerKeys, ByteOrderMark) {
 // keys (load checks it).
 TEST_F(LoadAnswerKeys, ScanAgreesOnRandomFiles) {
   std::mt19937 random(2026);
-  const char *const shapes[] = {"{n}. T", "{n}.F", "{n}.\t F", "{n}\r. T", "{n}.\r T", "{n}. \v\fX",
-                                "{n} T", "{n}.", "Note {n}. T", "{n}. T {pad}", "00{n}. F", "", "{n}. Z",
-                                "{n}.  {pad}", "{pad}{n}. T", "{n}. \x1aT", "{n}. \xff"};
+  const char *const shapes[] = {
+      "{n}. T", "{n}.F",       "{n}.\t F",    "{n}\r. T",     "{n}.\r T", "{n}. \v\fX",
+      "{n} T",  "{n}.",        "Note {n}. T", "{n}. T {pad}", "00{n}. F", "",
+      "{n}. Z", "{n}.  {pad}", "{pad}{n}. T", "{n}. \x1aT",   "{n}. \xff"};
   const char *const ends[] = {"\r\n", "\n", "\r\r\n", "", "\n\r"};
   for (int round = 0; round < 40; ++round) {
     for (int s = 1; s < scale_count; ++s) {
@@ -274,7 +284,8 @@ TEST_F(LoadAnswerKeys, ScanAgreesOnRandomFiles) {
         std::string n = std::to_string(random() % (random() % 5 == 0 ? 1200 : 1000));
         std::string pad(random() % (random() % 8 == 0 ? 400 : 6), "x "[random() % 2]);
         for (std::size_t at; (at = line.find("{n}")) != std::string::npos;) line.replace(at, 3, n);
-        for (std::size_t at; (at = line.find("{pad}")) != std::string::npos;) line.replace(at, 5, pad);
+        for (std::size_t at; (at = line.find("{pad}")) != std::string::npos;)
+          line.replace(at, 5, pad);
         text += line + ends[random() % (sizeof ends / sizeof *ends)];
       }
       key(scale_names[s], text);

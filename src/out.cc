@@ -13,10 +13,10 @@
 namespace {
 
 char buffer[sys_out_size];
-std::size_t length;   // bytes in buffer
-bool wrote;           // a write to standard output was tried
-bool failed;          // a write failed: drop further output
-int failure;          // the error of the failed write
+std::size_t length;  // bytes in buffer
+bool wrote;          // a write to standard output was tried
+bool failed;         // a write failed: drop further output
+int failure;         // the error of the failed write
 
 void flush() {
   if (length > 0 && !failed) {

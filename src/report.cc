@@ -137,7 +137,8 @@ int write_item_text(const char *name, const char *bytes, std::size_t len) {
     std::size_t text = len;
     while (text > 0 && is_space(static_cast<unsigned char>(bytes[text - 1]))) --text;
     if (text > 0) {
-      if ((blanks_length > 0 || blanks_in_file) && write_blanks(bytes) == text_error) return text_error;
+      if ((blanks_length > 0 || blanks_in_file) && write_blanks(bytes) == text_error)
+        return text_error;
       print_wrapped(bytes, text);
     }
     int held = hold_blanks(bytes + text, len - text);
@@ -152,7 +153,8 @@ int write_item_text(const char *name, const char *bytes, std::size_t len) {
 }
 
 #if defined(__BYTE_ORDER__)
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "an item's row is read as little-endian words");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "an item's row is read as little-endian words");
 #endif
 
 // The scales that key ITEM, as bit S - 1 for scale S: its row read as two

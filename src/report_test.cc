@@ -35,7 +35,8 @@ std::string wrapped_bytes(const std::string &text, const std::vector<std::size_t
 lines wrapped(const std::string &text) {
   std::string bytes = wrapped_bytes(text);
   lines got;
-  for (std::size_t at = 0, crlf; (crlf = bytes.find("\r\n", at)) != std::string::npos; at = crlf + 2)
+  for (std::size_t at = 0, crlf; (crlf = bytes.find("\r\n", at)) != std::string::npos;
+       at = crlf + 2)
     got.push_back(bytes.substr(at, crlf - at));
   return got;
 }
@@ -57,7 +58,8 @@ TEST(PrintWrapped, Cases) {
   // A space at position 78 and one just after the window.
   EXPECT_EQ(wrapped(run(78) + "  " + run(5)), (lines{run(78) + " ", " " + run(5)}));
   EXPECT_EQ(wrapped(run(40) + "\t" + run(40)), (lines{run(40) + "\t", run(40)}));
-  EXPECT_EQ(wrapped(run(40) + "\v" + run(20) + "\f" + run(20)), (lines{run(40) + "\v" + run(20) + "\f", run(20)}));
+  EXPECT_EQ(wrapped(run(40) + "\v" + run(20) + "\f" + run(20)),
+            (lines{run(40) + "\v" + run(20) + "\f", run(20)}));
   // Position 1 is the first that can be a break; position 0 never is, nor
   // the byte after the window.
   EXPECT_EQ(wrapped("1 " + run(100)), (lines{"1 ", run(79), run(21)}));
@@ -101,7 +103,8 @@ TEST(WriteReport, WhitespaceInsideAndAtTheEnd) {
   std::string trailing;
   for (int i = 0; i < 100000; ++i) trailing += "\t \v\f";
   write_file("TEST.TXT", inside + trailing + "\r\n2. c \r\n");
-  std::string want = "#MMPI FORM R and answer keys.\r\n\r\n" + wrapped_bytes(inside) + "\r\n2. c\r\n";
+  std::string want =
+      "#MMPI FORM R and answer keys.\r\n\r\n" + wrapped_bytes(inside) + "\r\n2. c\r\n";
   std::memset(answer_table, ' ', sizeof answer_table);
   testing::internal::CaptureStdout();
   EXPECT_EQ(write_report(), 0);
@@ -119,7 +122,9 @@ TEST(WriteReport, ScaleLinesOfEachItem) {
   write_key_files(dir.path);
   write_file("TEST.TXT", "1. a\r\n2. b\r\n3. c\r\n4. d\r\n5. e\r\n");
   std::memset(answer_table, ' ', sizeof answer_table);
-  const char all[] = "TF\0\xa0\x7f\x80!~\x01" "5.\xffTF";
+  const char all[] =
+      "TF\0\xa0\x7f\x80!~\x01"
+      "5.\xffTF";
   for (int scale = 1; scale < scale_count; ++scale) answer_table[1][scale] = all[scale - 1];
   answer_table[2][14] = 'T';
   answer_table[3][7] = 'F';

@@ -33,8 +33,8 @@ constexpr std::size_t max_transfer = 0xFC00;
 // The error number for the DOS error CODE.
 int from_dos(unsigned code) {
   switch (code) {
-    case 2:   // file not found
-    case 3:   // path not found
+    case 2:  // file not found
+    case 3:  // path not found
       return err_noent;
     case 4:
       return err_mfile;
@@ -44,7 +44,7 @@ int from_dos(unsigned code) {
       return err_acces;
     case 6:
       return err_badf;
-    case 7:   // memory control blocks destroyed
+    case 7:  // memory control blocks destroyed
     case 8:
       return err_nomem;
     case 1:   // invalid function
@@ -63,10 +63,7 @@ int from_dos(unsigned code) {
 bool int21(unsigned ax, unsigned bx, unsigned cx, const void *dx, unsigned *out) {
   bool carry;
   std::uintptr_t d = reinterpret_cast<std::uintptr_t>(dx);
-  asm volatile("int $0x21"
-               : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(d), "=@ccc"(carry)
-               :
-               : "memory");
+  asm volatile("int $0x21" : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(d), "=@ccc"(carry) : : "memory");
   *out = ax & 0xFFFFu;
   return carry;
 }

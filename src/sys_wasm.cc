@@ -38,13 +38,19 @@ void sys_start() {}
 
 int sys_open(char *name, int *err) { return js_open(name, err); }
 
-std::ptrdiff_t sys_read(int h, char *buf, std::size_t n, int *err) { return js_read(h, buf, n, err); }
+std::ptrdiff_t sys_read(int h, char *buf, std::size_t n, int *err) {
+  return js_read(h, buf, n, err);
+}
 
 // The offset goes as a double, which holds every offset up to 2^53 exactly
 // and needs no BigInt in the script.
-bool sys_seek(int h, sys_offset offset, int *err) { return js_seek(h, static_cast<double>(offset), err) != 0; }
+bool sys_seek(int h, sys_offset offset, int *err) {
+  return js_seek(h, static_cast<double>(offset), err) != 0;
+}
 
-bool sys_write(int h, const char *buf, std::size_t n, int *err) { return js_write(h, buf, n, err) != 0; }
+bool sys_write(int h, const char *buf, std::size_t n, int *err) {
+  return js_write(h, buf, n, err) != 0;
+}
 
 bool sys_close(int h, int *err) { return js_close(h, err) != 0; }
 

@@ -36,8 +36,11 @@ int sys_open(char *name, int *err) {
 }
 
 std::ptrdiff_t sys_read(int h, char *buf, std::size_t n, int *err) {
-  return read_fully([h](char *b, std::size_t m) { return _read(h, b, static_cast<unsigned>(m < chunk ? m : chunk)); },
-                    buf, n, err);
+  return read_fully(
+      [h](char *b, std::size_t m) {
+        return _read(h, b, static_cast<unsigned>(m < chunk ? m : chunk));
+      },
+      buf, n, err);
 }
 
 bool sys_seek(int h, sys_offset offset, int *err) {
@@ -62,7 +65,9 @@ bool sys_seek(int h, sys_offset offset, int *err) {
 // the other systems.
 bool sys_write(int h, const char *buf, std::size_t n, int *err) {
   if (write_fully(
-          [h](const char *b, std::size_t m) { return _write(h, b, static_cast<unsigned>(m < chunk ? m : chunk)); },
+          [h](const char *b, std::size_t m) {
+            return _write(h, b, static_cast<unsigned>(m < chunk ? m : chunk));
+          },
           buf, n, err))
     return true;
   unsigned long why = _doserrno;

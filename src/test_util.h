@@ -37,7 +37,8 @@ void write_file(const std::filesystem::path &path, const std::string &bytes);
 
 // Writes the fourteen key files KEY.F ... KEY.L into DIR, each holding
 // TEXT(scale index), or nothing when TEXT is empty.
-void write_key_files(const std::filesystem::path &dir, const std::function<std::string(int)> &text = nullptr);
+void write_key_files(const std::filesystem::path &dir,
+                     const std::function<std::string(int)> &text = nullptr);
 
 // Writes into DIR fourteen key files that key every item, and a TEST.TXT of
 // 399 items of about 700 characters: TEST.TXT spans two input blocks and

@@ -36,15 +36,15 @@ static_assert(sys_block_size >= 3, "a block must hold a byte order mark");
 
 // The block being read, with room for the LF after it.
 char block[sys_block_size + 1];
-char *pos;           // next unread byte
-char *end;           // end of the block's text
-char *next_lf;       // the first LF at or after pos; end when there is none
-bool last_block;     // no block follows this one
-bool in_line;        // a piece of the current line has been delivered
-bool read_failed;    // a failed read of this file has been reported
+char *pos;                // next unread byte
+char *end;                // end of the block's text
+char *next_lf;            // the first LF at or after pos; end when there is none
+bool last_block;          // no block follows this one
+bool in_line;             // a piece of the current line has been delivered
+bool read_failed;         // a failed read of this file has been reported
 sys_offset block_offset;  // the file offset of block[0]
 sys_offset file_offset;   // the file offset of the next block
-int can_seek;        // for text_can_reread: 1 yes, 0 no, -1 not tried yet
+int can_seek;             // for text_can_reread: 1 yes, 0 no, -1 not tried yet
 
 // Bytes read again by text_reread before the block, a quarter block at a
 // time.
@@ -87,7 +87,8 @@ int fill() {
 // Hands the bytes from FROM up to END to TAKE, in runs between CRs.
 void take_text(const char *from, const char *end, void (*take)(const char *, std::size_t)) {
   while (from < end) {
-    const char *cr = static_cast<const char *>(std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
+    const char *cr =
+        static_cast<const char *>(std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
     if (cr == nullptr) cr = end;
     if (cr > from) take(from, static_cast<std::size_t>(cr - from));
     from = cr + 1;
@@ -129,7 +130,8 @@ bool text_open(char *name) {
     handle = -1;
     return false;
   }
-  if (end - pos >= 2 && (std::memcmp(pos, "\xff\xfe", 2) == 0 || std::memcmp(pos, "\xfe\xff", 2) == 0)) {
+  if (end - pos >= 2 &&
+      (std::memcmp(pos, "\xff\xfe", 2) == 0 || std::memcmp(pos, "\xfe\xff", 2) == 0)) {
     report_failure(name, "UTF-16 text; save it as plain text (ANSI or DOS)");
     sys_close(handle, &err);
     handle = -1;
@@ -153,7 +155,8 @@ int text_read(const char **bytes, std::size_t *len) {
       continue;
     }
     char *stop = next_lf;
-    if (void *cr = std::memchr(pos, '\r', static_cast<std::size_t>(stop - pos))) stop = static_cast<char *>(cr);
+    if (void *cr = std::memchr(pos, '\r', static_cast<std::size_t>(stop - pos)))
+      stop = static_cast<char *>(cr);
     *bytes = pos;
     *len = static_cast<std::size_t>(stop - pos);
     pos = stop;
@@ -204,9 +207,12 @@ sys_offset text_offset(const char *byte) { return block_offset + (byte - block);
 int text_can_reread() {
   if (can_seek < 0) {
     int err;
-    if (sys_seek(handle, file_offset, &err)) can_seek = 1;
-    else if (err == sys_no_seek) can_seek = 0;
-    else return failed(err);
+    if (sys_seek(handle, file_offset, &err))
+      can_seek = 1;
+    else if (err == sys_no_seek)
+      can_seek = 0;
+    else
+      return failed(err);
   }
   return can_seek;
 }
@@ -216,7 +222,9 @@ int text_reread(sys_offset from, const char *at, void (*take)(const char *, std:
   if (from < block_offset) {
     if (!sys_seek(handle, from, &err)) return failed(err);
     for (sys_offset left = block_offset - from; left > 0;) {
-      std::size_t want = left < static_cast<sys_offset>(sizeof again) ? static_cast<std::size_t>(left) : sizeof again;
+      std::size_t want = left < static_cast<sys_offset>(sizeof again)
+                             ? static_cast<std::size_t>(left)
+                             : sizeof again;
       std::ptrdiff_t got = sys_read(handle, again, want, &err);
       if (got < 0) return failed(err);
       if (static_cast<std::size_t>(got) < want) {

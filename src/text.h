@@ -15,10 +15,10 @@
 #include "sys.h"
 
 // What text_read, text_skip_line and read_line return.
-constexpr int text_error = -1;     // a read failed; it has been reported
-constexpr int text_end = 0;        // no further line
-constexpr int text_piece = 1;      // a piece of the current line
-constexpr int text_line_end = 2;   // the current line has ended
+constexpr int text_error = -1;    // a read failed; it has been reported
+constexpr int text_end = 0;       // no further line
+constexpr int text_piece = 1;     // a piece of the current line
+constexpr int text_line_end = 2;  // the current line has ended
 
 // Opens NAME, relative to the current directory, found as sys_open finds it
 // (NAME is rewritten to the spelling found, and must stay valid until

@@ -66,8 +66,12 @@ TEST(TextRead, DosText) {
   EXPECT_EQ(read_all("last"), lines{"last"});  // no final LF
   EXPECT_EQ(read_all("last\r"), lines{"last"});
   EXPECT_EQ(read_all("a\n\r"), lines{"a"});  // only a CR after the last LF
-  EXPECT_EQ(read_all("a\n\x1a" "b\n"), lines{"a"});  // Ctrl-Z ends the text
-  EXPECT_EQ(read_all("ab\x1a" "cd\n"), lines{"ab"});
+  EXPECT_EQ(read_all("a\n\x1a"
+                     "b\n"),
+            lines{"a"});  // Ctrl-Z ends the text
+  EXPECT_EQ(read_all("ab\x1a"
+                     "cd\n"),
+            lines{"ab"});
   EXPECT_EQ(read_all("\x1a"), lines{});
   EXPECT_EQ(read_all(nul_line() + "\r\n"), lines{nul_line()});
   EXPECT_EQ(read_all("\x80\xff\t \n"), lines{"\x80\xff\t "});
@@ -75,12 +79,27 @@ TEST(TextRead, DosText) {
 
 // A byte order mark is skipped at the very start of a file, and nowhere else.
 TEST(TextRead, ByteOrderMark) {
-  EXPECT_EQ(read_all("\xef\xbb\xbf" "1. T\r\n"), lines{"1. T"});
+  EXPECT_EQ(read_all("\xef\xbb\xbf"
+                     "1. T\r\n"),
+            lines{"1. T"});
   EXPECT_EQ(read_all("\xef\xbb\xbf"), lines{});
-  EXPECT_EQ(read_all("\xef\xbb\xbf\xef\xbb\xbf" "x"), lines{"\xef\xbb\xbf" "x"});
-  EXPECT_EQ(read_all("a\n\xef\xbb\xbf" "b\n"), (lines{"a", "\xef\xbb\xbf" "b"}));
-  EXPECT_EQ(read_all("\xef\xbb" "1\n"), lines{"\xef\xbb" "1"});
-  EXPECT_EQ(read_all("\r\xef\xbb\xbf" "1\n"), lines{"\xef\xbb\xbf" "1"});
+  EXPECT_EQ(read_all("\xef\xbb\xbf\xef\xbb\xbf"
+                     "x"),
+            lines{"\xef\xbb\xbf"
+                  "x"});
+  EXPECT_EQ(read_all("a\n\xef\xbb\xbf"
+                     "b\n"),
+            (lines{"a",
+                   "\xef\xbb\xbf"
+                   "b"}));
+  EXPECT_EQ(read_all("\xef\xbb"
+                     "1\n"),
+            lines{"\xef\xbb"
+                  "1"});
+  EXPECT_EQ(read_all("\r\xef\xbb\xbf"
+                     "1\n"),
+            lines{"\xef\xbb\xbf"
+                  "1"});
 }
 
 // Lines longer than a block, and line ends on either side of a block's end.
@@ -90,7 +109,8 @@ TEST(TextRead, WholeLinesAcrossBlocks) {
   EXPECT_EQ(read_all(big + "\r\n5. T\r\n"), (lines{big, "5. T"}));
   EXPECT_EQ(read_all(big), lines{big});
 
-  for (std::size_t at : {sys_block_size - 2, sys_block_size - 1, sys_block_size, sys_block_size + 1}) {
+  for (std::size_t at :
+       {sys_block_size - 2, sys_block_size - 1, sys_block_size, sys_block_size + 1}) {
     std::string head(at, 'y');
     EXPECT_EQ(read_all(head + "\r\nz\r\n"), (lines{head, "z"})) << at;
     EXPECT_EQ(read_all(head + "\rq\nz"), (lines{head + "q", "z"})) << at;
@@ -99,7 +119,10 @@ TEST(TextRead, WholeLinesAcrossBlocks) {
   }
 
   std::string tail(sys_block_size + 5, 'w');
-  EXPECT_EQ(read_all("a\n" + tail + "\x1a" "b\n"), (lines{"a", tail}));
+  EXPECT_EQ(read_all("a\n" + tail +
+                     "\x1a"
+                     "b\n"),
+            (lines{"a", tail}));
 }
 
 // read_line stores the start of a line and skips the rest, however long.
@@ -163,7 +186,8 @@ TEST(TextOpen, FindsNamesWhateverTheirCase) {
     if (!text_open(&name[0])) return std::string("(none)");
     char buf[16];
     std::size_t len;
-    std::string got = read_line(buf, sizeof buf, &len) == text_line_end ? std::string(buf, len) : "";
+    std::string got =
+        read_line(buf, sizeof buf, &len) == text_line_end ? std::string(buf, len) : "";
     EXPECT_TRUE(text_close());
     return name + " " + got;
   };

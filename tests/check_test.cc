@@ -34,7 +34,8 @@ file_set clean_files(const std::string &eol = "\r\n") {
     files["KEY." + std::string(scale_names[s])] = keys;
   }
   std::string test = "An invented questionnaire" + eol + eol;
-  for (int k = 1; k <= 399; ++k) test += std::to_string(k) + ". Statement number " + std::to_string(k) + "." + eol;
+  for (int k = 1; k <= 399; ++k)
+    test += std::to_string(k) + ". Statement number " + std::to_string(k) + "." + eol;
   files["TEST.TXT"] = test;
   return files;
 }
@@ -47,8 +48,8 @@ outcome run(const file_set &files, const std::string &args) {
   for (const auto &[name, bytes] : files) write_file(work / name, bytes);
   fs::path out = dir.path / "stdout", err = dir.path / "stderr";
   // The redirections first, so that ARGS may send standard output elsewhere.
-  std::string command = "cd '" + work.string() + "' && " + tool_runner() + " '" + tool_path() + "' </dev/null >'" +
-                        out.string() + "' 2>'" + err.string() + "' " + args;
+  std::string command = "cd '" + work.string() + "' && " + tool_runner() + " '" + tool_path() +
+                        "' </dev/null >'" + out.string() + "' 2>'" + err.string() + "' " + args;
   return run_shell(command, out, err);
 }
 
@@ -121,31 +122,48 @@ TEST(Check, EachFindingAtItsLine) {
       {"no key lines", [](file_set &f) { f["KEY.Hs"] = "Scale Hs key\r\n\r\n12 T\r\n"; },
        "KEY.Hs:3: no \".\" after the item number; the line is not read\n"
        "KEY.Hs: no key lines; the scale keys no item\n"},
-      {"an empty key file", [](file_set &f) { f["KEY.MfF"] = ""; }, "KEY.MfF: no key lines; the scale keys no item\n"},
+      {"an empty key file", [](file_set &f) { f["KEY.MfF"] = ""; },
+       "KEY.MfF: no key lines; the scale keys no item\n"},
       {"line numbers: a byte order mark and CRs do not count",
        [](file_set &f) { f["KEY.Pt"] = "\xef\xbb\xbf\r\r\n101. T\r\n1\r01. F\r\n"; },
        "KEY.Pt:3: item 101 again: answer \"F\" replaces \"T\" from line 2\n"},
-      {"nothing after a Ctrl-Z", [](file_set &f) { f["KEY.Ma"] += "\x1a" "12 T\r\n"; }, ""},
+      {"nothing after a Ctrl-Z",
+       [](file_set &f) {
+         f["KEY.Ma"] +=
+             "\x1a"
+             "12 T\r\n";
+       },
+       ""},
       {"a lost item line", [](file_set &f) { f["TEST.TXT"] = remove_line(f["TEST.TXT"], 202); },
-       "TEST.TXT:202: item 200 begins with \"201\"; items are counted by position, so it gets the keys of "
+       "TEST.TXT:202: item 200 begins with \"201\"; items are counted by position, so it gets the "
+       "keys of "
        "item 200\n"
        "TEST.TXT: only 398 item lines; item 399 is not listed\n"},
       {"a continuation line",
        [](file_set &f) { f["TEST.TXT"] = insert_line(f["TEST.TXT"], 8, "  and so it goes on."); },
-       "TEST.TXT:8: not an item line, so it is not listed; if it goes on from item 5, join the two lines\n"},
+       "TEST.TXT:8: not an item line, so it is not listed; if it goes on from item 5, join the "
+       "two lines\n"},
       {"a continuation line that starts with a digit",
        [](file_set &f) { f["TEST.TXT"] = insert_line(f["TEST.TXT"], 8, "1950 or so."); },
-       "TEST.TXT:8: item 6 begins with \"1950\"; items are counted by position, so it gets the keys of item 6\n"
-       "TEST.TXT:9: item 7 begins with \"6\"; items are counted by position, so it gets the keys of item 7\n"},
+       "TEST.TXT:8: item 6 begins with \"1950\"; items are counted by position, so it gets the "
+       "keys of item 6\n"
+       "TEST.TXT:9: item 7 begins with \"6\"; items are counted by position, so it gets the keys "
+       "of item 7\n"},
       {"a date above the items",
-       [](file_set &f) { f["TEST.TXT"] = insert_line(f["TEST.TXT"], 2, "12345678901234567890123 edition"); },
-       "TEST.TXT:2: item 1 begins with \"12345678901234567890...\"; items are counted by position, so it gets "
+       [](file_set &f) {
+         f["TEST.TXT"] = insert_line(f["TEST.TXT"], 2, "12345678901234567890123 edition");
+       },
+       "TEST.TXT:2: item 1 begins with \"12345678901234567890...\"; items are counted by "
+       "position, so it gets "
        "the keys of item 1\n"
-       "TEST.TXT:4: item 2 begins with \"1\"; items are counted by position, so it gets the keys of item 2\n"},
-      {"text after the last item is no finding", [](file_set &f) { f["TEST.TXT"] += "The end.\r\n"; }, ""},
+       "TEST.TXT:4: item 2 begins with \"1\"; items are counted by position, so it gets the keys "
+       "of item 2\n"},
+      {"text after the last item is no finding",
+       [](file_set &f) { f["TEST.TXT"] += "The end.\r\n"; }, ""},
       {"few items", [](file_set &f) { f["TEST.TXT"] = "A title\r\n1. One\r\n"; },
        "TEST.TXT: only 1 item line; items 2 to 399 are not listed\n"},
-      {"no items", [](file_set &f) { f["TEST.TXT"] = "A title\r\n"; }, "TEST.TXT: no item lines; no item is listed\n"},
+      {"no items", [](file_set &f) { f["TEST.TXT"] = "A title\r\n"; },
+       "TEST.TXT: no item lines; no item is listed\n"},
       {"several files, in file order",
        [](file_set &f) {
          f["TEST.TXT"] = "x\r\n";
@@ -170,12 +188,16 @@ TEST(Check, UnreadableFilesAndFindingsBoth) {
   file_set files = clean_files();
   files.erase("KEY.Pd");
   files["KEY.K"] += "12 T\r\n";
-  files["TEST.TXT"] = "\xff\xfe" "1\0.\0";
+  files["TEST.TXT"] =
+      "\xff\xfe"
+      "1\0.\0";
   outcome r = run(files, "--check");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, system_lines("KEY.K:5: no \".\" after the item number; the line is not read\n"));
-  EXPECT_EQ(r.err, system_lines("itemkeys: KEY.Pd: No such file or directory\n"
-                                "itemkeys: TEST.TXT: UTF-16 text; save it as plain text (ANSI or DOS)\n"));
+  EXPECT_EQ(r.out,
+            system_lines("KEY.K:5: no \".\" after the item number; the line is not read\n"));
+  EXPECT_EQ(r.err, system_lines(
+                       "itemkeys: KEY.Pd: No such file or directory\n"
+                       "itemkeys: TEST.TXT: UTF-16 text; save it as plain text (ANSI or DOS)\n"));
 }
 
 TEST(Listing, NamesEveryFileThatFails) {
@@ -187,10 +209,11 @@ TEST(Listing, NamesEveryFileThatFails) {
   outcome r = run(files, "");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, system_lines("itemkeys: KEY.Hs: No such file or directory\n"
-                                "itemkeys: KEY.Pa: UTF-16 text; save it as plain text (ANSI or DOS)\n"
-                                "itemkeys: KEY.L: No such file or directory\n"
-                                "itemkeys: TEST.TXT: No such file or directory\n"));
+  EXPECT_EQ(r.err,
+            system_lines("itemkeys: KEY.Hs: No such file or directory\n"
+                         "itemkeys: KEY.Pa: UTF-16 text; save it as plain text (ANSI or DOS)\n"
+                         "itemkeys: KEY.L: No such file or directory\n"
+                         "itemkeys: TEST.TXT: No such file or directory\n"));
 }
 
 TEST(Listing, RefusesUtf16) {
@@ -200,7 +223,9 @@ TEST(Listing, RefusesUtf16) {
     outcome r = run(files, "");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, system_lines("itemkeys: TEST.TXT: UTF-16 text; save it as plain text (ANSI or DOS)\n"));
+    EXPECT_EQ(
+        r.err,
+        system_lines("itemkeys: TEST.TXT: UTF-16 text; save it as plain text (ANSI or DOS)\n"));
   }
 }
 
@@ -211,7 +236,8 @@ TEST(Options, HelpAndVersion) {
   for (const std::string &args : helps) {
     outcome r = run(none, args);
     EXPECT_EQ(r.status, 0) << args;
-    EXPECT_EQ(r.out.rfind(system_lines("Usage: itemkeys [--check | --help | --version]\n"), 0), 0u) << args;
+    EXPECT_EQ(r.out.rfind(system_lines("Usage: itemkeys [--check | --help | --version]\n"), 0), 0u)
+        << args;
     EXPECT_NE(r.out.find("--check"), std::string::npos) << args;
     EXPECT_EQ(r.err, "") << args;
   }

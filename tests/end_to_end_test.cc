@@ -70,9 +70,8 @@ class fixture {
   result run(const std::string &stdout_to = "", const std::string &args = "") const {
     fs::path out = dir_.path / "stdout", err = dir_.path / "stderr";
     write_file(out, "");
-    std::string command = "cd '" + work().string() + "' && " + tool_runner() + " '" +
-                          tool_path() + "' " + args +
-                          " </dev/null 2>'" + err.string() + "' " +
+    std::string command = "cd '" + work().string() + "' && " + tool_runner() + " '" + tool_path() +
+                          "' " + args + " </dev/null 2>'" + err.string() + "' " +
                           (stdout_to.empty() ? ">'" + out.string() + "'" : stdout_to);
     return finish(std::system(command.c_str()), out, err);
   }
@@ -82,9 +81,9 @@ class fixture {
   result run_piped(const std::string &before, const std::string &reader) const {
     fs::path out = dir_.path / "stdout", err = dir_.path / "stderr", status = dir_.path / "status";
     write_file(out, "");
-    std::string command = "cd '" + work().string() + "' && { " + before + " " + tool_runner() + " '" +
-                          tool_path() + "' </dev/null 2>'" + err.string() + "'; echo $? >'" +
-                          status.string() + "'; } | " + reader;
+    std::string command = "cd '" + work().string() + "' && { " + before + " " + tool_runner() +
+                          " '" + tool_path() + "' </dev/null 2>'" + err.string() +
+                          "'; echo $? >'" + status.string() + "'; } | " + reader;
     result r = finish(std::system(command.c_str()), out, err);
     r.status = std::stoi(read_file(status));
     return r;
@@ -122,10 +121,12 @@ void add_byte_order_mark(std::string &name, std::string &bytes) {
 // Every fixture: each directory tests/data/NAME beside its NAME.out, and
 // the bundled sample.
 std::vector<std::pair<std::string, std::string>> fixtures() {
-  std::vector<std::pair<std::string, std::string>> all = {{"examples/sample", "examples/sample-listing.txt"}};
+  std::vector<std::pair<std::string, std::string>> all = {
+      {"examples/sample", "examples/sample-listing.txt"}};
   for (const auto &entry : fs::directory_iterator(data_dir))
     if (entry.path().extension() == ".out")
-      all.emplace_back("tests/data/" + entry.path().stem().string(), "tests/data/" + entry.path().filename().string());
+      all.emplace_back("tests/data/" + entry.path().stem().string(),
+                       "tests/data/" + entry.path().filename().string());
   return all;
 }
 
@@ -166,9 +167,11 @@ TEST(Listing, MixedWhitespaceAcrossBlocks) {
   std::string blanks;
   while (blanks.size() < 2 * sys_block_size + 1000) blanks += " \t";
   fixture f("tests/data/noitems", [&blanks](std::string &name, std::string &bytes) {
-    bytes = name == "TEST.TXT" ? "Title\r\n1. a" + blanks + "\r\n2. a" + blanks + "b\r\n3. c\r\n" : "";
+    bytes =
+        name == "TEST.TXT" ? "Title\r\n1. a" + blanks + "\r\n2. a" + blanks + "b\r\n3. c\r\n" : "";
   });
-  std::string second = "2. a" + blanks + "b", want = "#MMPI FORM R and answer keys.\r\n\r\n1. a\r\n\r\n";
+  std::string second = "2. a" + blanks + "b",
+              want = "#MMPI FORM R and answer keys.\r\n\r\n1. a\r\n\r\n";
   for (std::size_t at = 0; at < second.size(); at += 79) want += second.substr(at, 79) + "\r\n";
   want += "\r\n3. c\r\n";
   result r = f.run();
@@ -193,9 +196,11 @@ TEST(Failure, StatusAndMessage) {
   const std::string title = "#MMPI FORM R and answer keys.\r\n";
   const failure_case cases[] = {
       {"missing key file", [](const fs::path &d) { fs::remove(d / "KEY.Pd"); }, "",
-       "itemkeys: KEY.Pd: No such file or directory\n", "itemkeys: KEY.Pd: No such file or directory\n"},
+       "itemkeys: KEY.Pd: No such file or directory\n",
+       "itemkeys: KEY.Pd: No such file or directory\n"},
       {"missing item file", [](const fs::path &d) { fs::remove(d / "TEST.TXT"); }, "",
-       "itemkeys: TEST.TXT: No such file or directory\n", "itemkeys: TEST.TXT: No such file or directory\n"},
+       "itemkeys: TEST.TXT: No such file or directory\n",
+       "itemkeys: TEST.TXT: No such file or directory\n"},
       {"key file is a directory",
        [](const fs::path &d) {
          fs::remove(d / "KEY.F");
@@ -224,8 +229,10 @@ TEST(Failure, StatusAndMessage) {
        "itemkeys: write error: No space left on device\n"},
       {"closed output", nullptr, ">&-", "itemkeys: write error: Bad file descriptor\n",
        "itemkeys: write error: Bad file descriptor\n"},
-      {"closed output, and an earlier failure", [](const fs::path &d) { fs::remove(d / "KEY.Pd"); }, ">&-",
-       "itemkeys: KEY.Pd: No such file or directory\n", "itemkeys: KEY.Pd: No such file or directory\n"},
+      {"closed output, and an earlier failure",
+       [](const fs::path &d) { fs::remove(d / "KEY.Pd"); }, ">&-",
+       "itemkeys: KEY.Pd: No such file or directory\n",
+       "itemkeys: KEY.Pd: No such file or directory\n"},
   };
   for (const failure_case &c : cases) {
     if (windows_build() && c.windows_message == nullptr) continue;

@@ -62,14 +62,22 @@ std::string planned(int k) {
 
 // Sets errno for a failing EFFECT and returns true, or returns false.
 bool fails(const std::string &effect) {
-  if (effect == "eio") errno = EIO;
-  else if (effect == "eacces") errno = EACCES;
-  else if (effect == "enospc") errno = ENOSPC;
-  else if (effect == "epipe") errno = EPIPE;
-  else if (effect == "espipe") errno = ESPIPE;
-  else if (effect == "enomem") errno = ENOMEM;
-  else if (effect == "eintr") errno = EINTR;
-  else return false;
+  if (effect == "eio")
+    errno = EIO;
+  else if (effect == "eacces")
+    errno = EACCES;
+  else if (effect == "enospc")
+    errno = ENOSPC;
+  else if (effect == "epipe")
+    errno = EPIPE;
+  else if (effect == "espipe")
+    errno = ESPIPE;
+  else if (effect == "enomem")
+    errno = ENOMEM;
+  else if (effect == "eintr")
+    errno = EINTR;
+  else
+    return false;
   return true;
 }
 

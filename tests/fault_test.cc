@@ -37,8 +37,9 @@ outcome run_faulty(const fs::path &dir, const std::string &plan, const fs::path 
   std::string env = "ITEMKEYS_FAULT='" + plan + "'";
   if (!counts.empty()) env += " ITEMKEYS_FAULT_COUNTS='" + counts.string() + "'";
   fs::path out = dir / ".." / "stdout", err = dir / ".." / "stderr";
-  std::string command = "cd '" + dir.string() + "' && " + before + env + " '" ITEMKEYS_FAULTY "' </dev/null >'" +
-                        out.string() + "' 2>'" + err.string() + "'";
+  std::string command = "cd '" + dir.string() + "' && " + before + env +
+                        " '" ITEMKEYS_FAULTY "' </dev/null >'" + out.string() + "' 2>'" +
+                        err.string() + "'";
   return run_shell(command, out, err);
 }
 
@@ -73,7 +74,8 @@ std::string mixed_item() {
 // few.
 void write_fault_inputs(const fs::path &dir) {
   if (sys_block_size < 1024) {
-    write_key_files(dir, [](int s) { return "Scale\r\n1. T\r\n3. " + std::string(1, "TF"[s % 2]) + "\r\n"; });
+    write_key_files(
+        dir, [](int s) { return "Scale\r\n1. T\r\n3. " + std::string(1, "TF"[s % 2]) + "\r\n"; });
     write_file(dir / "TEST.TXT", "Title\r\n" + mixed_item() + "2. Two words here\r\n3. Three\r\n");
     return;
   }
@@ -97,10 +99,8 @@ TEST(Faults, EveryCallOfARun) {
   for (std::string call; in >> call;) in >> counts[call];
 
   const std::map<std::string, std::vector<std::string>> effects = {
-      {"open", {"eacces", "eintr"}},
-      {"read", {"eio", "eintr", "short"}},
-      {"seek", {"eio", "espipe", "eintr"}},
-      {"write", {"enospc", "epipe", "eintr", "short"}},
+      {"open", {"eacces", "eintr"}},        {"read", {"eio", "eintr", "short"}},
+      {"seek", {"eio", "espipe", "eintr"}}, {"write", {"enospc", "epipe", "eintr", "short"}},
       {"close", {"eio", "eintr"}},
   };
   int points = 0;
@@ -145,8 +145,9 @@ TEST(Faults, EveryCallOfARun) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(one_message(r.err)) << r.err;
   }
-  std::printf("fault points run: %d (open %ld, read %ld, seek %ld, write %ld, close %ld calls)\n", points,
-              counts["open"], counts["read"], counts["seek"], counts["write"], counts["close"]);
+  std::printf("fault points run: %d (open %ld, read %ld, seek %ld, write %ld, close %ld calls)\n",
+              points, counts["open"], counts["read"], counts["seek"], counts["write"],
+              counts["close"]);
 }
 
 // TEST.TXT a pipe: its whitespace cannot be read again, and is held in a
@@ -178,7 +179,8 @@ TEST(Faults, HeldWhitespaceFromAPipe) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(r.out == clean.out);
-    outcome twice = run_faulty(dir, once + "; grow " + std::to_string(n + 1) + " enomem", {}, feed);
+    outcome twice =
+        run_faulty(dir, once + "; grow " + std::to_string(n + 1) + " enomem", {}, feed);
     EXPECT_EQ(twice.status, 1);
     EXPECT_EQ(twice.err, "itemkeys: TEST.TXT: line too long\n");
     EXPECT_EQ(twice.out, "#MMPI FORM R and answer keys.\r\n\r\n");

@@ -48,7 +48,8 @@ child_run run_tool(const fs::path &dir, const fs::path &out, const fs::path &err
     if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
         chdir(dir.c_str()) != 0)
       _exit(126);
-    execl(ITEMKEYS_PEAK_MEMORY, ITEMKEYS_PEAK_MEMORY, peak.c_str(), exe.c_str(), static_cast<char *>(nullptr));
+    execl(ITEMKEYS_PEAK_MEMORY, ITEMKEYS_PEAK_MEMORY, peak.c_str(), exe.c_str(),
+          static_cast<char *>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -70,7 +71,8 @@ void check_peak(const child_run &r, long limit_kib, const char *what) {
 void plain_inputs(const fs::path &dir, int items) {
   write_key_files(dir);
   std::string test = "A title\r\n";
-  for (int k = 1; k <= items; ++k) test += std::to_string(k) + ". Item " + std::to_string(k) + ".\r\n";
+  for (int k = 1; k <= items; ++k)
+    test += std::to_string(k) + ". Item " + std::to_string(k) + ".\r\n";
   write_file(dir / "TEST.TXT", test);
 }
 
@@ -83,7 +85,8 @@ TEST(HugeInput, OneGigabyteKeyLine) {
     ASSERT_NE(f, nullptr);
     std::string chunk(1 << 20, 'x');
     std::fputs("2. T", f);
-    for (int i = 0; i < 1024; ++i) ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), f), chunk.size());
+    for (int i = 0; i < 1024; ++i)
+      ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), f), chunk.size());
     ASSERT_EQ(std::fclose(f), 0);
   }
   child_run r = run_tool(dir.path, dir.path / "out", dir.path / "err");
@@ -117,19 +120,21 @@ TEST(HugeInput, TenMillionKeyLines) {
   EXPECT_EQ(r.status, 0);
   std::string want = "#MMPI FORM R and answer keys.\r\n";
   for (int k = 1; k <= 399; ++k)
-    want += "\r\n" + std::to_string(k) + ". Item " + std::to_string(k) + ".\r\nPa\t" + last[k] + "\r\n";
+    want += "\r\n" + std::to_string(k) + ". Item " + std::to_string(k) + ".\r\nPa\t" + last[k] +
+            "\r\n";
   want += "\r\n";
   EXPECT_EQ(read_file(dir.path / "out"), want);
   check_peak(r, 2 * 1024, "10^7 key lines");
 }
 
 // Writes PREFIX, then CHUNK COUNT times, then SUFFIX to PATH.
-void write_repeated(const fs::path &path, const std::string &prefix, const std::string &chunk, int count,
-                    const std::string &suffix) {
+void write_repeated(const fs::path &path, const std::string &prefix, const std::string &chunk,
+                    int count, const std::string &suffix) {
   std::FILE *f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(std::fwrite(prefix.data(), 1, prefix.size(), f), prefix.size());
-  for (int i = 0; i < count; ++i) ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), f), chunk.size());
+  for (int i = 0; i < count; ++i)
+    ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), f), chunk.size());
   ASSERT_EQ(std::fwrite(suffix.data(), 1, suffix.size(), f), suffix.size());
   ASSERT_EQ(std::fclose(f), 0);
 }
@@ -140,7 +145,8 @@ constexpr int gib_chunks = 1024;  // of 1 MiB
 TEST(HugeInput, OneGigabyteLineThatIsNoItem) {
   scratch_dir dir;
   plain_inputs(dir.path, 0);
-  write_repeated(dir.path / "TEST.TXT", "Title ", std::string(1 << 20, 't'), gib_chunks, "\r\n7. Last.\r\n");
+  write_repeated(dir.path / "TEST.TXT", "Title ", std::string(1 << 20, 't'), gib_chunks,
+                 "\r\n7. Last.\r\n");
   child_run r = run_tool(dir.path, dir.path / "out", dir.path / "err");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_file(dir.path / "err"), "");
@@ -169,9 +175,12 @@ void expect_one_item_listed(const fs::path &out_path, std::size_t item_size,
       started = true;
     }
     std::size_t at = 0;
-    for (std::size_t crlf; item_at < item_size && (crlf = pending.find("\r\n", at)) != std::string::npos; at = crlf + 2) {
+    for (std::size_t crlf;
+         item_at < item_size && (crlf = pending.find("\r\n", at)) != std::string::npos;
+         at = crlf + 2) {
       longest = std::max(longest, crlf - at);
-      for (std::size_t i = at; i < crlf && same; ++i) same = item_at < item_size && pending[i] == item_byte(item_at++);
+      for (std::size_t i = at; i < crlf && same; ++i)
+        same = item_at < item_size && pending[i] == item_byte(item_at++);
     }
     pending.erase(0, at);
   }
@@ -194,18 +203,20 @@ TEST(HugeInput, OneGigabyteItemOfWords) {
     chunk += random() % 50 == 0 ? '\t' : ' ';
   }
   chunk.resize(1 << 20, ' ');
-  write_repeated(dir.path / "TEST.TXT", "Title\r\n1. ", chunk, gib_chunks, "end  \t \r\n2. Next.\r\n");
+  write_repeated(dir.path / "TEST.TXT", "Title\r\n1. ", chunk, gib_chunks,
+                 "end  \t \r\n2. Next.\r\n");
   child_run r = run_tool(dir.path, dir.path / "out", dir.path / "err");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_file(dir.path / "err"), "");
   check_peak(r, 2 * 1024, "1 GiB item line");
   // "1. ", the chunks, "end".
-  expect_one_item_listed(dir.path / "out", 3 + chunk.size() * gib_chunks + 3, [&chunk](std::size_t at) {
-    if (at < 3) return "1. "[at];
-    at -= 3;
-    if (at < chunk.size() * gib_chunks) return chunk[at % chunk.size()];
-    return "end"[at - chunk.size() * gib_chunks];
-  });
+  expect_one_item_listed(dir.path / "out", 3 + chunk.size() * gib_chunks + 3,
+                         [&chunk](std::size_t at) {
+                           if (at < 3) return "1. "[at];
+                           at -= 3;
+                           if (at < chunk.size() * gib_chunks) return chunk[at % chunk.size()];
+                           return "end"[at - chunk.size() * gib_chunks];
+                         });
 }
 
 // A gigabyte of whitespace that changes at every byte, at an item's end
@@ -220,7 +231,8 @@ TEST(HugeInput, OneGigabyteOfMixedWhitespace) {
   child_run at_end = run_tool(dir.path, dir.path / "out", dir.path / "err");
   EXPECT_EQ(at_end.status, 0);
   EXPECT_EQ(read_file(dir.path / "err"), "");
-  EXPECT_EQ(read_file(dir.path / "out"), "#MMPI FORM R and answer keys.\r\n\r\n1. a\r\n\r\n2. Next.\r\n");
+  EXPECT_EQ(read_file(dir.path / "out"),
+            "#MMPI FORM R and answer keys.\r\n\r\n1. a\r\n\r\n2. Next.\r\n");
   check_peak(at_end, 2 * 1024, "1 GiB of mixed whitespace at an item's end");
 
   write_repeated(dir.path / "TEST.TXT", "Title\r\n1. a", chunk, gib_chunks, "b\r\n2. Next.\r\n");
@@ -249,7 +261,8 @@ TEST(HugeInput, RandomBytesEverywhere) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_file(dir.path / "err"), "");
   // The listing is the one the plain reading of the rules makes.
-  std::string reference = "'" ITEMKEYS_PYTHON "' '" ITEMKEYS_SOURCE_DIR "/tests/reference_listing' '" +
+  std::string reference = "'" ITEMKEYS_PYTHON "' '" ITEMKEYS_SOURCE_DIR
+                          "/tests/reference_listing' '" +
                           dir.path.string() + "' >'" + (dir.path / "reference").string() + "'";
   ASSERT_EQ(std::system(reference.c_str()), 0);
   EXPECT_TRUE(read_file(dir.path / "out") == read_file(dir.path / "reference"));
