@@ -24,11 +24,11 @@ std::string filler(std::size_t len) {
 
 // The column that READ keys from the file at PATH; empty when the reader
 // refuses the file (UTF-16 text).
-std::string keyed(const std::string &path, int (*read)(char *)) {
+std::string keyed(const std::string &path, text_status (*read)(char *)) {
   std::string column(item_rows, ' ');
   std::string name = path;
   if (!text_open(&name[0])) return "";
-  FUZZ_CHECK(read(&column[0]) == text_end);
+  FUZZ_CHECK(read(&column[0]) == text_status::end);
   FUZZ_CHECK(text_close());
   return column;
 }

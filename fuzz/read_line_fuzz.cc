@@ -23,11 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::vector<std::string> got(1);
   const char *piece;
   std::size_t len;
-  int r;
+  text_status r;
   bool line_open = false;
-  while ((r = text_read(&piece, &len)) != text_end) {
-    FUZZ_CHECK(r != text_error);
-    if (r == text_line_end) {
+  while ((r = text_read(&piece, &len)) != text_status::end) {
+    FUZZ_CHECK(r != text_status::error);
+    if (r == text_status::line_end) {
       got.emplace_back();
       line_open = false;
       continue;
@@ -45,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   FUZZ_CHECK(text_open(&name[0]));
   char buf[3];
   for (const std::string &line : want) {
-    FUZZ_CHECK(read_line(buf, sizeof buf, &len) == text_line_end);
+    FUZZ_CHECK(read_line(buf, sizeof buf, &len) == text_status::line_end);
     FUZZ_CHECK(std::string(buf, len) == line.substr(0, sizeof buf));
   }
-  FUZZ_CHECK(read_line(buf, sizeof buf, &len) == text_end);
+  FUZZ_CHECK(read_line(buf, sizeof buf, &len) == text_status::end);
   FUZZ_CHECK(text_close());
   return 0;
 }

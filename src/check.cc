@@ -246,19 +246,19 @@ bool check_key_file() {
   keyed_any = false;
   const char *text;
   std::size_t len;
-  int got;
-  while ((got = text_block(&text, &len)) == text_piece) {
+  text_status got;
+  while ((got = text_block(&text, &len)) == text_status::more) {
     std::size_t done = check_key_block(reinterpret_cast<const unsigned char *>(text), len);
     text_skip(done);
     if (done == len) continue;
     char line[key_line_keep];
     std::size_t n;
     got = read_line(line, sizeof line, &n);
-    if (got != text_line_end) break;
+    if (got != text_status::line_end) break;
     ++line_number;
     check_key_line(reinterpret_cast<const unsigned char *>(line), n);
   }
-  if (got == text_error) return false;
+  if (got == text_status::error) return false;
   if (!keyed_any) say(0, "no key lines; the scale keys no item");
   return true;
 }
@@ -269,16 +269,16 @@ int items;
 std::int32_t last_offset;
 
 // Reads an item line whose first piece is the LEN bytes at BYTES, to its
-// end, and judges its number.  Returns text_line_end or text_error.
-int check_item_line(const char *bytes, std::size_t len) {
+// end, and judges its number.  Returns text_status::line_end or text_status::error.
+text_status check_item_line(const char *bytes, std::size_t len) {
   char digits[shown_digits + sizeof "..."];
   std::size_t shown = 0;
   bool cut = false;
   std::int32_t number = 0;
   const std::int32_t most = 1000000000;
   bool in_number = true;
-  int got = text_piece;
-  while (got == text_piece && in_number) {
+  text_status got = text_status::more;
+  while (got == text_status::more && in_number) {
     std::size_t i = 0;
     for (; i < len && is_digit(static_cast<unsigned char>(bytes[i])); ++i) {
       if (shown < shown_digits)
@@ -304,7 +304,7 @@ int check_item_line(const char *bytes, std::size_t len) {
         numbers, nullptr, digits);
   }
   last_offset = offset;
-  return got == text_piece ? text_skip_line() : got;
+  return got == text_status::more ? text_skip_line() : got;
 }
 
 // Checks "TEST.TXT", open, up to its last listed item line.  Returns false
@@ -316,11 +316,11 @@ bool check_item_file() {
   while (items < report_item_count) {
     const char *bytes;
     std::size_t len;
-    int got = text_read(&bytes, &len);
-    if (got == text_end) break;
-    if (got == text_error) return false;
+    text_status got = text_read(&bytes, &len);
+    if (got == text_status::end) break;
+    if (got == text_status::error) return false;
     ++line_number;
-    if (got == text_line_end) continue;
+    if (got == text_status::line_end) continue;
     if (is_digit(static_cast<unsigned char>(*bytes))) {
       if (loose_line > 0) {
         const sys_count numbers[] = {static_cast<sys_count>(items)};
@@ -333,15 +333,15 @@ bool check_item_file() {
       got = check_item_line(bytes, len);
     } else {
       bool text = false;
-      while (got == text_piece && !text) {
+      while (got == text_status::more && !text) {
         for (std::size_t i = 0; i < len && !text; ++i)
           text = !is_space(static_cast<unsigned char>(bytes[i]));
         if (!text) got = text_read(&bytes, &len);
       }
       if (text && items > 0 && loose_line == 0) loose_line = line_number;
-      if (got == text_piece) got = text_skip_line();
+      if (got == text_status::more) got = text_skip_line();
     }
-    if (got == text_error) return false;
+    if (got == text_status::error) return false;
   }
   const sys_count numbers[] = {static_cast<sys_count>(items), static_cast<sys_count>(items + 1)};
   if (items == 0)

@@ -38,20 +38,21 @@ bool parse_key_line(const char *line, std::size_t len, unsigned *item, char *ans
   return true;
 }
 
-int read_key_line(char *column) {
+text_status read_key_line(char *column) {
   char line[key_line_keep];
   std::size_t len;
-  int got = read_line(line, sizeof line, &len);
+  text_status got = read_line(line, sizeof line, &len);
   unsigned item;
   char answer;
-  if (got == text_line_end && parse_key_line(line, len, &item, &answer) && item < item_rows)
+  if (got == text_status::line_end && parse_key_line(line, len, &item, &answer) &&
+      item < item_rows)
     column[item] = answer;
   return got;
 }
 
-int read_key_lines(char *column) {
-  int got;
-  while ((got = read_key_line(column)) == text_line_end) {
+text_status read_key_lines(char *column) {
+  text_status got;
+  while ((got = read_key_line(column)) == text_status::line_end) {
   }
   return got;
 }
@@ -70,9 +71,9 @@ bool load_answer_keys() {
       continue;
     }
     std::memset(file_answers, ' ', sizeof file_answers);
-    int got = scan_key_lines(file_answers);
+    text_status got = scan_key_lines(file_answers);
     bool closed = text_close();
-    if (got == text_error || !closed) {
+    if (got == text_status::error || !closed) {
       loaded = false;
       continue;
     }

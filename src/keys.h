@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "tables.h"
+#include "text.h"
 
 // Reads KEY.F ... KEY.L in scale order into answer_table, which must be
 // blank, and sets, for every key line whose item number is 999 or less,
@@ -26,7 +27,7 @@ bool parse_key_line(const char *line, std::size_t len, unsigned *item, char *ans
 // Reads the next line of the open input file with read_line and, if it is
 // a key line whose item is below item_rows, sets that item's entry of
 // COLUMN (item_rows bytes) to its answer.  Returns read_line's result.
-int read_key_line(char *column);
+text_status read_key_line(char *column);
 
 // Read the key lines of the open input file to its end into COLUMN, as
 // read_key_line does for each.  read_key_lines is the plain loop over
@@ -34,10 +35,10 @@ int read_key_line(char *column);
 // same, faster, with the build's fastest block scan (SSE2 on x86-64);
 // scan_key_lines_portable does the same with the portable block scan that
 // every build has, so that both scans are tested on one machine.  All
-// return text_end, or text_error after a failed read (reported).
-int read_key_lines(char *column);
-int scan_key_lines(char *column);
-int scan_key_lines_portable(char *column);
+// return text_status::end, or text_status::error after a failed read (reported).
+text_status read_key_lines(char *column);
+text_status scan_key_lines(char *column);
+text_status scan_key_lines_portable(char *column);
 
 // For the block scans (keys_scan.cc, keys_scan_sse2.cc).  P is the start of
 // a line in the text of a block, shown as text_block shows it, whose end is

@@ -145,16 +145,17 @@ std::size_t scan_block(char *column, const unsigned char *text, std::size_t len)
 
 // Reads the open file to its end with the block scan SCAN, leaving to
 // read_key_line every line that SCAN leaves.
-int scan_with(char *column, std::size_t (*scan)(char *, const unsigned char *, std::size_t)) {
+text_status scan_with(char *column,
+                      std::size_t (*scan)(char *, const unsigned char *, std::size_t)) {
   const char *text;
   std::size_t len;
-  int got;
-  while ((got = text_block(&text, &len)) == text_piece) {
+  text_status got;
+  while ((got = text_block(&text, &len)) == text_status::more) {
     std::size_t done = scan(column, reinterpret_cast<const unsigned char *>(text), len);
     text_skip(done);
     if (done == len) continue;
     got = read_key_line(column);
-    if (got != text_line_end) return got;
+    if (got != text_status::line_end) return got;
   }
   return got;
 }
@@ -227,10 +228,10 @@ const unsigned char *scan_key_line(char *column, const unsigned char *p,
   return static_cast<const unsigned char *>(lf) + 1;
 }
 
-int scan_key_lines_portable(char *column) { return scan_with(column, scan_block); }
+text_status scan_key_lines_portable(char *column) { return scan_with(column, scan_block); }
 
 #ifdef ITEMKEYS_SCAN_SSE2
-int scan_key_lines(char *column) { return scan_with(column, scan_key_block_sse2); }
+text_status scan_key_lines(char *column) { return scan_with(column, scan_key_block_sse2); }
 #else
-int scan_key_lines(char *column) { return scan_with(column, scan_block); }
+text_status scan_key_lines(char *column) { return scan_with(column, scan_block); }
 #endif

@@ -59,11 +59,11 @@ TEST(ParseKeyLine, ReadsNothingPastTheLine) {
 
 // The column that READ (the scan or the plain loop) keys from the file at
 // PATH.
-std::string keyed_by(const std::filesystem::path &path, int (*read)(char *)) {
+std::string keyed_by(const std::filesystem::path &path, text_status (*read)(char *)) {
   std::string column(item_rows, ' ');
   std::string name = path.string();
   EXPECT_TRUE(text_open(&name[0]));
-  EXPECT_EQ(read(&column[0]), text_end);
+  EXPECT_EQ(read(&column[0]), text_status::end);
   EXPECT_TRUE(text_close());
   return column;
 }

@@ -33,6 +33,9 @@ namespace {
 
 const char title[] = "#MMPI FORM R and answer keys.";
 
+// "TEST.TXT" as found, for messages.
+const char *item_file;
+
 // A run of one whitespace byte repeated.
 struct blank_run {
   char byte;
@@ -67,9 +70,9 @@ bool grow_blanks() {
 }
 
 // Adds the N whitespace bytes at S, of the piece the reader delivered
-// last, to the held whitespace.  Returns 0; text_error after a failed seek
-// (reported); 1 when memory ran out.
-int hold_blanks(const char *s, std::size_t n) {
+// last, to the held whitespace.  Returns text_status::more, or
+// text_status::error after a failed seek or when memory ran out (reported).
+text_status hold_blanks(const char *s, std::size_t n) {
   for (std::size_t i = 0; i < n && !blanks_in_file; ++i) {
     if (blanks_length == 0) blanks_from = text_offset(s + i);
     if (blanks_length > 0 && blanks[blanks_length - 1].byte == s[i]) {
@@ -78,23 +81,26 @@ int hold_blanks(const char *s, std::size_t n) {
     }
     if (blanks_length == held_runs) {
       int can = text_can_reread();
-      if (can == text_error) return text_error;
+      if (can < 0) return text_status::error;
       if (can == 1) {
         blanks_in_file = true;
         break;
       }
     }
-    if (blanks_length == blanks_size && !grow_blanks()) return 1;
+    if (blanks_length == blanks_size && !grow_blanks()) {
+      report_failure(item_file, "line too long");
+      return text_status::error;
+    }
     blanks[blanks_length++] = {s[i], 1};
   }
-  return 0;
+  return text_status::more;
 }
 
 // Writes the held whitespace, which ends just before the byte AT of the
-// reader's last piece, as item text, and lets it go.  Returns text_piece,
-// or text_error after a failed read again (reported).
-int write_blanks(const char *at) {
-  int got = text_piece;
+// reader's last piece, as item text, and lets it go.  Returns text_status::more,
+// or text_status::error after a failed read again (reported).
+text_status write_blanks(const char *at) {
+  text_status got = text_status::more;
   if (blanks_in_file) {
     got = text_reread(blanks_from, at, print_wrapped);
   } else {
@@ -113,40 +119,37 @@ int write_blanks(const char *at) {
   return got;
 }
 
-// Finds the next item line.  Returns text_piece with its first piece in
-// *BYTES and *LEN, text_end, or text_error.
-int find_item(const char **bytes, std::size_t *len) {
+// Finds the next item line.  Returns text_status::more with its first piece in
+// *BYTES and *LEN, text_status::end, or text_status::error.
+text_status find_item(const char **bytes, std::size_t *len) {
   for (;;) {
-    int got = text_read(bytes, len);
-    if (got != text_line_end && got != text_piece) return got;
-    if (got == text_piece) {
-      if (is_digit(static_cast<unsigned char>(**bytes))) return text_piece;
-      if (text_skip_line() == text_error) return text_error;
+    text_status got = text_read(bytes, len);
+    if (got != text_status::line_end && got != text_status::more) return got;
+    if (got == text_status::more) {
+      if (is_digit(static_cast<unsigned char>(**bytes))) return text_status::more;
+      if (text_skip_line() == text_status::error) return text_status::error;
     }
   }
 }
 
 // Writes the item line whose first piece is the LEN bytes at BYTES,
 // without its trailing whitespace, reading the rest of it.  Returns
-// text_line_end, text_error, or 1 after reporting that its whitespace
-// outgrew memory.
-int write_item_text(const char *name, const char *bytes, std::size_t len) {
+// text_status::line_end, or text_status::error (reported).
+text_status write_item_text(const char *bytes, std::size_t len) {
   blanks_length = 0;
   blanks_in_file = false;
   for (;;) {
     std::size_t text = len;
     while (text > 0 && is_space(static_cast<unsigned char>(bytes[text - 1]))) --text;
     if (text > 0) {
-      if ((blanks_length > 0 || blanks_in_file) && write_blanks(bytes) == text_error)
-        return text_error;
+      if ((blanks_length > 0 || blanks_in_file) && write_blanks(bytes) == text_status::error)
+        return text_status::error;
       print_wrapped(bytes, text);
     }
-    int held = hold_blanks(bytes + text, len - text);
-    if (held == 1) report_failure(name, "line too long");
-    if (held != 0) return held;
-    int got = text_read(&bytes, &len);
-    if (got != text_piece) {
-      if (got == text_line_end) print_wrapped_end();
+    if (hold_blanks(bytes + text, len - text) == text_status::error) return text_status::error;
+    text_status got = text_read(&bytes, &len);
+    if (got != text_status::more) {
+      if (got == text_status::line_end) print_wrapped_end();
       return got;
     }
   }
@@ -191,19 +194,20 @@ void write_scale_lines(int item) {
 int write_report() {
   char name[] = "TEST.TXT";
   if (!text_open(name)) return 1;
+  item_file = name;
   out_line(title, sizeof title - 1);
   int status = 0;
   int item = 1;
   for (; item <= report_item_count; ++item) {
     const char *bytes;
     std::size_t len;
-    int got = find_item(&bytes, &len);
-    if (got == text_piece) {
+    text_status got = find_item(&bytes, &len);
+    if (got == text_status::more) {
       out_newline();
-      got = write_item_text(name, bytes, len);
+      got = write_item_text(bytes, len);
     }
-    if (got != text_line_end) {
-      status = got == text_end ? 0 : 1;
+    if (got != text_status::line_end) {
+      status = got == text_status::end ? 0 : 1;
       break;
     }
     write_scale_lines(item);

@@ -50,18 +50,18 @@ int can_seek;             // for text_can_reread: 1 yes, 0 no, -1 not tried yet
 // time.
 char again[sys_block_size / 4 > 0 ? sys_block_size / 4 : 1];
 
-// Reports the failure ERR of the current file, once.  Returns text_error.
-int failed(int err) {
+// Reports the failure ERR of the current file, once.  Returns text_status::error.
+text_status failed(int err) {
   report_error(handle_name, err);
   read_failed = true;
-  return text_error;
+  return text_status::error;
 }
 
-// Makes sure that the block holds unread text.  Returns text_piece,
-// text_end or text_error.
-int fill() {
-  if (pos < end) return text_piece;
-  if (last_block) return text_end;
+// Makes sure that the block holds unread text.  Returns text_status::more,
+// text_status::end or text_status::error.
+text_status fill() {
+  if (pos < end) return text_status::more;
+  if (last_block) return text_status::end;
   int err;
   std::ptrdiff_t got = sys_read(handle, block, sys_block_size, &err);
   if (got < 0) {
@@ -81,7 +81,7 @@ int fill() {
   pos = block;
   end = block + n;
   next_lf = static_cast<char *>(std::memchr(pos, '\n', n + 1));
-  return n > 0 ? text_piece : text_end;
+  return n > 0 ? text_status::more : text_status::end;
 }
 
 // Hands the bytes from FROM up to END to TAKE, in runs between CRs.
@@ -96,15 +96,15 @@ void take_text(const char *from, const char *end, void (*take)(const char *, std
 }
 
 // Readies unread text of the current line, finding the next LF.  Returns
-// text_piece when there is some; otherwise text_line_end when the text
-// ended after a line without a LF, text_end, or text_error.
-int more_of_line() {
-  int got = fill();
-  if (got == text_piece && next_lf < pos)
+// text_status::more when there is some; otherwise text_status::line_end when the text
+// ended after a line without a LF, text_status::end, or text_status::error.
+text_status more_of_line() {
+  text_status got = fill();
+  if (got == text_status::more && next_lf < pos)
     next_lf = static_cast<char *>(std::memchr(pos, '\n', static_cast<std::size_t>(end - pos) + 1));
-  if (got == text_end && in_line) {
+  if (got == text_status::end && in_line) {
     in_line = false;
-    return text_line_end;
+    return text_status::line_end;
   }
   return got;
 }
@@ -125,7 +125,7 @@ bool text_open(char *name) {
   read_failed = false;
   block_offset = file_offset = 0;
   can_seek = -1;
-  if (fill() == text_error) {
+  if (fill() == text_status::error) {
     sys_close(handle, &err);
     handle = -1;
     return false;
@@ -141,14 +141,14 @@ bool text_open(char *name) {
   return true;
 }
 
-int text_read(const char **bytes, std::size_t *len) {
+text_status text_read(const char **bytes, std::size_t *len) {
   for (;;) {
-    int got = more_of_line();
-    if (got != text_piece) return got;
+    text_status got = more_of_line();
+    if (got != text_status::more) return got;
     if (pos == next_lf) {
       ++pos;
       in_line = false;
-      return text_line_end;
+      return text_status::line_end;
     }
     if (*pos == '\r') {
       ++pos;
@@ -161,31 +161,31 @@ int text_read(const char **bytes, std::size_t *len) {
     *len = static_cast<std::size_t>(stop - pos);
     pos = stop;
     in_line = true;
-    return text_piece;
+    return text_status::more;
   }
 }
 
-int text_skip_line() {
+text_status text_skip_line() {
   for (;;) {
-    int got = more_of_line();
-    if (got != text_piece) return got;
+    text_status got = more_of_line();
+    if (got != text_status::more) return got;
     if (next_lf < end) {
       pos = next_lf + 1;
       in_line = false;
-      return text_line_end;
+      return text_status::line_end;
     }
     for (char *p = pos; !in_line && p < end; ++p) in_line = *p != '\r';
     pos = end;
   }
 }
 
-int read_line(char *line, std::size_t size, std::size_t *len) {
+text_status read_line(char *line, std::size_t size, std::size_t *len) {
   *len = 0;
   for (;;) {
     const char *bytes;
     std::size_t n;
-    int got = text_read(&bytes, &n);
-    if (got != text_piece) return got;
+    text_status got = text_read(&bytes, &n);
+    if (got != text_status::more) return got;
     if (n > size - *len) n = size - *len;
     std::memcpy(line + *len, bytes, n);
     *len += n;
@@ -193,8 +193,8 @@ int read_line(char *line, std::size_t size, std::size_t *len) {
   }
 }
 
-int text_block(const char **text, std::size_t *len) {
-  int got = fill();
+text_status text_block(const char **text, std::size_t *len) {
+  text_status got = fill();
   *text = pos;
   *len = static_cast<std::size_t>(end - pos);
   return got;
@@ -211,13 +211,15 @@ int text_can_reread() {
       can_seek = 1;
     else if (err == sys_no_seek)
       can_seek = 0;
-    else
-      return failed(err);
+    else {
+      failed(err);
+      return -1;
+    }
   }
   return can_seek;
 }
 
-int text_reread(sys_offset from, const char *at, void (*take)(const char *, std::size_t)) {
+text_status text_reread(sys_offset from, const char *at, void (*take)(const char *, std::size_t)) {
   int err;
   if (from < block_offset) {
     if (!sys_seek(handle, from, &err)) return failed(err);
@@ -230,7 +232,7 @@ int text_reread(sys_offset from, const char *at, void (*take)(const char *, std:
       if (static_cast<std::size_t>(got) < want) {
         report_failure(handle_name, "file shrank while read");
         read_failed = true;
-        return text_error;
+        return text_status::error;
       }
       take_text(again, again + want, take);
       left -= static_cast<sys_offset>(want);
@@ -239,7 +241,7 @@ int text_reread(sys_offset from, const char *at, void (*take)(const char *, std:
     from = block_offset;
   }
   take_text(block + (from - block_offset), at, take);
-  return text_piece;
+  return text_status::more;
 }
 
 bool text_close() {

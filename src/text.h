@@ -14,11 +14,13 @@
 
 #include "sys.h"
 
-// What text_read, text_skip_line and read_line return.
-constexpr int text_error = -1;    // a read failed; it has been reported
-constexpr int text_end = 0;       // no further line
-constexpr int text_piece = 1;     // a piece of the current line
-constexpr int text_line_end = 2;  // the current line has ended
+// What the reader's calls return.
+enum class text_status {
+  error,     // a read failed; it has been reported
+  end,       // no further line
+  more,      // text was delivered or shown
+  line_end,  // the current line has ended
+};
 
 // Opens NAME, relative to the current directory, found as sys_open finds it
 // (NAME is rewritten to the spelling found, and must stay valid until
@@ -30,30 +32,30 @@ bool text_open(char *name);
 
 // Delivers the next piece of the current line: *BYTES and *LEN are a
 // non-empty run of its text, valid until the next call.  Returns
-// text_piece; text_line_end once the line has ended (at its LF, or at the
-// end of the text after a line without one), text_end at the start of a
-// line when the text has ended, or text_error.
-int text_read(const char **bytes, std::size_t *len);
+// text_status::more; text_status::line_end once the line has ended (at its LF, or at the
+// end of the text after a line without one), text_status::end at the start of a
+// line when the text has ended, or text_status::error.
+text_status text_read(const char **bytes, std::size_t *len);
 
 // Skips the rest of the current line, its LF included, with memchr.
-// Returns text_line_end, text_end when no line was left, or text_error.
-int text_skip_line();
+// Returns text_status::line_end, text_status::end when no line was left, or text_status::error.
+text_status text_skip_line();
 
 // Reads the next line into LINE, at most SIZE bytes of it; the rest of a
 // longer line is skipped unread.  (It has no text_ prefix as the calls
 // around it have: read_line is the tool's one line reader, by the name its
 // design gives it.)  *LEN is the count stored.  Returns
-// text_line_end for a line, text_end, or text_error.
-int read_line(char *line, std::size_t size, std::size_t *len);
+// text_status::line_end for a line, text_status::end, or text_status::error.
+text_status read_line(char *line, std::size_t size, std::size_t *len);
 
 // For a reader that scans whole lines in place.  At the start of a line,
 // shows the unread text of the current block, reading the next block when
 // this one is used up: *TEXT points at it and *LEN is its count.  The byte
 // (*TEXT)[*LEN] is a LF that is not text, so a scan for a LF needs no count;
 // a line whose LF is that byte goes on in the next block, or is the text's
-// last, and is left to the calls above.  Returns text_piece, text_end or
-// text_error.
-int text_block(const char **text, std::size_t *len);
+// last, and is left to the calls above.  Returns text_status::more, text_status::end or
+// text_status::error.
+text_status text_block(const char **text, std::size_t *len);
 
 // Marks the first N bytes that text_block showed as read.  N must end a
 // line.
@@ -65,16 +67,16 @@ void text_skip(std::size_t n);
 sys_offset text_offset(const char *byte);
 
 // Whether text of the current file can be read again: 1 when it can seek,
-// 0 when it cannot (a pipe), or text_error after reporting a failed seek.
+// 0 when it cannot (a pipe), or -1 after reporting a failed seek.
 int text_can_reread();
 
 // Hands the text of the current file from offset FROM, given by
 // text_offset, up to the byte AT of the piece that text_read delivered
 // last, to TAKE again, in runs with no CR, and leaves the reader where it
 // was.  What lies before the current block is read again from the file,
-// which must be able to seek (text_can_reread).  Returns text_piece, or
-// text_error after a failed seek or read (reported).
-int text_reread(sys_offset from, const char *at, void (*take)(const char *, std::size_t));
+// which must be able to seek (text_can_reread).  Returns text_status::more, or
+// text_status::error after a failed seek or read (reported).
+text_status text_reread(sys_offset from, const char *at, void (*take)(const char *, std::size_t));
 
 // Closes the current file.  Returns true, or false after reporting
 // "itemkeys: NAME: REASON", unless a failed read of the file was reported

@@ -23,9 +23,9 @@ lines read_all(const std::string &bytes) {
   std::string line;
   const char *piece;
   std::size_t len;
-  int r;
-  while ((r = text_read(&piece, &len)) != text_end && r != text_error) {
-    if (r == text_piece) {
+  text_status r;
+  while ((r = text_read(&piece, &len)) != text_status::end && r != text_status::error) {
+    if (r == text_status::more) {
       EXPECT_GT(len, 0u);
       line.append(piece, len);
     } else {
@@ -33,7 +33,7 @@ lines read_all(const std::string &bytes) {
       line.clear();
     }
   }
-  EXPECT_EQ(r, text_end);
+  EXPECT_EQ(r, text_status::end);
   EXPECT_EQ(line, "");
   EXPECT_TRUE(text_close());
   return got;
@@ -48,9 +48,10 @@ lines read_kept(const std::string &bytes, std::size_t size) {
   lines got;
   std::string buf(size, '?');
   std::size_t len;
-  int r;
-  while ((r = read_line(&buf[0], size, &len)) == text_line_end) got.emplace_back(buf, 0, len);
-  EXPECT_EQ(r, text_end);
+  text_status r;
+  while ((r = read_line(&buf[0], size, &len)) == text_status::line_end)
+    got.emplace_back(buf, 0, len);
+  EXPECT_EQ(r, text_status::end);
   EXPECT_TRUE(text_close());
   return got;
 }
@@ -143,23 +144,23 @@ TEST(TextSkipLine, SkipsToTheLineFeed) {
   ASSERT_TRUE(text_open(&path[0]));
   const char *piece;
   std::size_t len;
-  EXPECT_EQ(text_read(&piece, &len), text_piece);
-  EXPECT_EQ(text_skip_line(), text_line_end);
-  EXPECT_EQ(text_read(&piece, &len), text_piece);
+  EXPECT_EQ(text_read(&piece, &len), text_status::more);
+  EXPECT_EQ(text_skip_line(), text_status::line_end);
+  EXPECT_EQ(text_read(&piece, &len), text_status::more);
   EXPECT_EQ(std::string(piece, len), "1. x");
-  EXPECT_EQ(text_read(&piece, &len), text_line_end);
-  EXPECT_EQ(text_skip_line(), text_end);
+  EXPECT_EQ(text_read(&piece, &len), text_status::line_end);
+  EXPECT_EQ(text_skip_line(), text_status::end);
   EXPECT_TRUE(text_close());
 
   // At the start of a last line without a LF, and of a line of CRs alone.
   write_file(path, "x");
   ASSERT_TRUE(text_open(&path[0]));
-  EXPECT_EQ(text_skip_line(), text_line_end);
-  EXPECT_EQ(text_skip_line(), text_end);
+  EXPECT_EQ(text_skip_line(), text_status::line_end);
+  EXPECT_EQ(text_skip_line(), text_status::end);
   EXPECT_TRUE(text_close());
   write_file(path, "\r\r");
   ASSERT_TRUE(text_open(&path[0]));
-  EXPECT_EQ(text_skip_line(), text_end);
+  EXPECT_EQ(text_skip_line(), text_status::end);
   EXPECT_TRUE(text_close());
 }
 
@@ -187,7 +188,7 @@ TEST(TextOpen, FindsNamesWhateverTheirCase) {
     char buf[16];
     std::size_t len;
     std::string got =
-        read_line(buf, sizeof buf, &len) == text_line_end ? std::string(buf, len) : "";
+        read_line(buf, sizeof buf, &len) == text_status::line_end ? std::string(buf, len) : "";
     EXPECT_TRUE(text_close());
     return name + " " + got;
   };
