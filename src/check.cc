@@ -1,28 +1,25 @@
 // The check.
 //
-// Key files.  Every line is judged as the listing judges it, by its first
-// key_line_keep characters once its CRs are dropped, and what the listing
-// does with it is said when that is likely not what its writer meant: a
-// line that starts with a digit but is no key line ("12 T", "12."), an item
-// number the listing never shows, an answer other than T and F, a second
-// line for an item, and a key line hidden behind leading whitespace.  A
-// line gives at most one finding, the first of those in that order.  The
-// check remembers, per item, the answer and the line that keyed it last.
+// Key files: each line is read as the listing reads it (its first
+// key_line_keep bytes, CRs dropped) and parsed by parse_key_line, and gets
+// at most one finding, the first that applies:
+//   - starts with a digit but keys nothing ("12 T", "12.", "1000. T")
+//   - keys an item the listing never shows (0, 400 and up)
+//   - an answer other than T or F
+//   - keys an item a second time
+//   - a key line behind leading whitespace, however long
+// The check keeps, per item, the answer and the line that keyed it last.
 //
-// "TEST.TXT".  Items are counted by position, so an item line lost, added
-// or split moves every later item onto other keys: an item line whose
-// number is not its position is told, once for each run of item lines
-// that are off by the same amount, so that one lost line gives one finding.
-// A line with text that is no item line, between two item lines, is told
-// too (the first of each such gap), as it is most likely a statement's
-// continuation, which the listing drops.
-//
-// Lines are read through the DOS-text reader, so every CR is dropped
-// wherever it stands and a line is numbered by the LFs before it.  Key
-// lines held whole in a block with no CR but one before their LF are
-// judged in place; any other goes through read_line.  Memory is the
-// reader's block, answer_table, filled as the listing would fill it, and
-// a table of item_rows line numbers.
+// "TEST.TXT": items are counted by position, so an item line lost, added
+// or split moves every later item onto other keys.
+//   - An item line whose number is not its position is told, once for each
+//     run of item lines off by the same amount: a line is told unless its
+//     number is its position or one more than the last item line's.
+//     Numbers are compared as digit strings, exactly up to number_keep
+//     significant digits; a longer one is told each time.
+//   - A line with text that is no item line, between two item lines, is
+//     told too (the first of each such gap), as most likely a statement's
+//     continuation, which the listing drops.
 
 #include "check.h"
 
@@ -31,6 +28,7 @@
 #include <cstring>
 
 #include "error.h"
+#include "keys.h"
 #include "out.h"
 #include "sys.h"
 #include "tables.h"
@@ -41,6 +39,9 @@ namespace {
 // The most digits of an item line's number shown in a finding.
 constexpr std::size_t shown_digits = 20;
 
+// The most significant digits of an item line's number that are compared.
+constexpr std::size_t number_keep = 64;
+
 // The file being checked: its name as found, and the number of the line
 // being judged.
 const char *file_name;
@@ -49,10 +50,9 @@ sys_count line_number;
 // Whether a finding was written.
 bool found;
 
-// The scale whose key file is being checked: its column of answer_table
-// holds, as the listing's would, the answer of the line that keyed each
-// item last, and keyed_line that line's number (0: none yet).
-int scale;
+// The key file being checked: the answer of the line that keyed each item
+// last, and that line's number (0: none yet).
+char keyed_answer[item_rows];
 sys_count keyed_line[item_rows];
 bool keyed_any;
 
@@ -97,12 +97,9 @@ void put_quoted(char c) {
   put(shown, n);
 }
 
-// Writes a finding about line LINE of the current file, or about the whole
-// file when LINE is 0: MESSAGE, with each "%n" in it replaced by the next
-// of NUMBERS in decimal, each "%c" by the next of CHARS quoted, and "%s" by
-// TEXT.
-void say(sys_count line, const char *message, const sys_count *numbers = nullptr,
-         const char *chars = nullptr, const char *text = nullptr) {
+// Starts a finding about line LINE of the current file, or about the
+// whole file when LINE is 0; the put calls then give its message.
+void begin(sys_count line) {
   finding_length = 0;
   put(file_name);
   if (line > 0) {
@@ -110,200 +107,225 @@ void say(sys_count line, const char *message, const sys_count *numbers = nullptr
     put_number(line);
   }
   put(": ");
-  for (const char *m = message; *m != '\0'; ++m) {
-    if (*m != '%') {
-      std::size_t n = std::strlen(m);
-      const char *next = static_cast<const char *>(std::memchr(m, '%', n));
-      if (next != nullptr) n = static_cast<std::size_t>(next - m);
-      put(m, n);
-      m += n - 1;
-    } else if (*++m == 'n') {
-      put_number(*numbers++);
-    } else if (*m == 'c') {
-      put_quoted(*chars++);
-    } else {
-      put(text);
-    }
-  }
+}
+
+// Ends the finding begun and writes it.
+void finish() {
   put(sys_message_end);
   out_bytes(finding, finding_length);
   found = true;
 }
 
-// Why a key line keys nothing, or what it keys that its writer may not
-// have meant; the order is that of precedence.
-enum key_fault { no_fault, no_dot, over_999, no_answer, not_listed, odd_answer, again };
-
-// Reads the LEN bytes at S as the start of a key line: digits, "." and an
-// answer after optional whitespace.  Returns the first fault of those
-// three, setting *ITEM (saturated at item_rows) and, when there is one,
-// *ANSWER.
-key_fault read_key(const unsigned char *s, std::size_t len, unsigned *item, char *answer) {
-  std::size_t i = 0;
-  unsigned number = 0;
-  for (; i < len && is_digit(s[i]); ++i) number = add_item_digit(number, s[i]);
-  *item = number;
-  if (i == len || s[i] != '.') return no_dot;
-  if (number >= item_rows) return over_999;
-  for (++i; i < len && is_space(s[i]); ++i) {
+// Reads the next line of the open file as the listing reads a key line,
+// into LINE (key_line_keep bytes), *LEN the count stored.  A line that
+// starts with whitespace is read past it, however long, and *INDENTED set:
+// LINE then holds what follows the whitespace.  Returns read_line's result.
+text_status read_judged_line(char *line, std::size_t *len, bool *indented) {
+  *len = 0;
+  *indented = false;
+  bool first = true;
+  for (;;) {
+    const char *bytes;
+    std::size_t n;
+    text_status got = text_read(&bytes, &n);
+    if (got != text_status::more) return got;
+    if (first) *indented = is_space(static_cast<unsigned char>(*bytes));
+    first = false;
+    for (; *indented && *len == 0 && n > 0 && is_space(static_cast<unsigned char>(*bytes)); --n)
+      ++bytes;
+    if (n > key_line_keep - *len) n = key_line_keep - *len;
+    std::memcpy(line + *len, bytes, n);
+    *len += n;
+    if (*len == key_line_keep) return text_skip_line();
   }
-  if (i == len) return no_answer;
-  *answer = static_cast<char>(s[i]);
-  return no_fault;
 }
 
-// Judges a key file's line, the LEN bytes at S without CRs or LF.
-void check_key_line(const unsigned char *s, std::size_t len) {
-  if (len > key_line_keep) len = key_line_keep;
-  if (len == 0) return;
+// Judges a key file's line, the LEN bytes at LINE as read_judged_line
+// read them.
+void check_key_line(const char *line, std::size_t len, bool indented) {
   unsigned item;
-  char answer;
-  if (!is_digit(s[0])) {
-    if (!is_space(s[0])) return;
-    std::size_t i = 1;
-    while (i < len && is_space(s[i])) ++i;
-    if (i == len || !is_digit(s[i]) || read_key(s + i, len - i, &item, &answer) != no_fault)
-      return;
-    say(line_number, "starts with whitespace, so it is not read as a key line");
+  std::size_t at;
+  key_line got = parse_key_line(line, len, &item, &at);
+  if (indented) {
+    if (got == key_line::keyed) {
+      begin(line_number);
+      put("starts with whitespace, so it is not read as a key line");
+      finish();
+    }
     return;
   }
-  key_fault fault = read_key(s, len, &item, &answer);
-  char before = ' ';
-  sys_count before_line = 0;
-  if (fault == no_fault && item < item_rows) {
-    before = answer_table[item][scale];
-    before_line = keyed_line[item];
-    answer_table[item][scale] = answer;
-    keyed_line[item] = line_number;
-    keyed_any = true;
-    if (item == 0 || item > static_cast<unsigned>(report_item_count))
-      fault = not_listed;
-    else if (answer != 'T' && answer != 'F')
-      fault = odd_answer;
-    else if (before_line > 0)
-      fault = again;
-  }
-  const sys_count numbers[] = {item, before_line};
-  const char chars[] = {answer, before};
-  switch (fault) {
-    case no_fault:
-      break;
-    case no_dot:
-      say(line_number, "no \".\" after the item number; the line is not read");
-      break;
-    case over_999:
-      say(line_number, "item number over 999; the line is not read");
-      break;
-    case no_answer:
-      say(line_number, "no answer after \"%n.\"; the line is not read", numbers);
-      break;
-    case not_listed:
-      say(line_number, "item %n is not listed (the listing covers items 1 to 399)", numbers);
-      break;
-    case odd_answer:
-      say(line_number, "answer %c for item %n is neither T nor F", numbers, chars);
-      break;
-    case again:
-      if (before == answer)
-        say(line_number, "item %n again, as on line %n", numbers);
-      else
-        say(line_number, "item %n again: answer %c replaces %c from line %n", numbers, chars);
+  switch (got) {
+    case key_line::not_key:
+      return;
+    case key_line::no_dot:
+      begin(line_number);
+      put("no \".\" after the item number; the line is not read");
+      finish();
+      return;
+    case key_line::over_999:
+      begin(line_number);
+      put("item number over 999; the line is not read");
+      finish();
+      return;
+    case key_line::no_answer:
+      begin(line_number);
+      put("no answer after \"");
+      put_number(item);
+      put(".\"; the line is not read");
+      finish();
+      return;
+    case key_line::keyed:
       break;
   }
-}
-
-// Judges the lines of the block's LEN bytes at TEXT, as text_block shows
-// them, that lie whole in it and hold no CR but one before their LF.
-// Returns the offset of the first line left to read_line, or LEN.
-std::size_t check_key_block(const unsigned char *text, std::size_t len) {
-  const unsigned char *p = text;
-  const unsigned char *end = text + len;
-  while (p < end) {
-    const unsigned char *lf = static_cast<const unsigned char *>(
-        std::memchr(p, '\n', static_cast<std::size_t>(end - p) + 1));
-    if (lf == end) break;
-    // A line led by a byte that is neither a digit nor whitespace (CR is
-    // whitespace) keys nothing and hides nothing, whatever CRs it holds.
-    if (!is_digit(*p) && !is_space(*p)) {
-      ++line_number;
-      p = lf + 1;
-      continue;
+  char answer = line[at];
+  char before = keyed_answer[item];
+  sys_count before_line = keyed_line[item];
+  keyed_answer[item] = answer;
+  keyed_line[item] = line_number;
+  keyed_any = true;
+  if (item == 0 || item > static_cast<unsigned>(report_item_count)) {
+    begin(line_number);
+    put("item ");
+    put_number(item);
+    put(" is not listed (the listing covers items 1 to ");
+    put_number(report_item_count);
+    put(")");
+    finish();
+  } else if (answer != 'T' && answer != 'F') {
+    begin(line_number);
+    put("answer ");
+    put_quoted(answer);
+    put(" for item ");
+    put_number(item);
+    put(" is neither T nor F");
+    finish();
+  } else if (before_line > 0) {
+    begin(line_number);
+    put("item ");
+    put_number(item);
+    if (before == answer) {
+      put(" again, as on line ");
+    } else {
+      put(" again: answer ");
+      put_quoted(answer);
+      put(" replaces ");
+      put_quoted(before);
+      put(" from line ");
     }
-    const unsigned char *stop = lf;
-    if (stop > p && stop[-1] == '\r') --stop;
-    if (std::memchr(p, '\r', static_cast<std::size_t>(stop - p)) != nullptr) break;
-    ++line_number;
-    check_key_line(p, static_cast<std::size_t>(stop - p));
-    p = lf + 1;
+    put_number(before_line);
+    finish();
   }
-  return static_cast<std::size_t>(p - text);
 }
 
 // Checks the open key file to its end.  Returns false after a failed read
 // (reported).
 bool check_key_file() {
+  std::memset(keyed_answer, ' ', sizeof keyed_answer);
   std::memset(keyed_line, 0, sizeof keyed_line);
   keyed_any = false;
-  const char *text;
+  char line[key_line_keep];
   std::size_t len;
+  bool indented;
   text_status got;
-  while ((got = text_block(&text, &len)) == text_status::more) {
-    std::size_t done = check_key_block(reinterpret_cast<const unsigned char *>(text), len);
-    text_skip(done);
-    if (done == len) continue;
-    char line[key_line_keep];
-    std::size_t n;
-    got = read_line(line, sizeof line, &n);
-    if (got != text_status::line_end) break;
+  while ((got = read_judged_line(line, &len, &indented)) == text_status::line_end) {
     ++line_number;
-    check_key_line(reinterpret_cast<const unsigned char *>(line), n);
+    check_key_line(line, len, indented);
   }
   if (got == text_status::error) return false;
-  if (!keyed_any) say(0, "no key lines; the scale keys no item");
+  if (!keyed_any) {
+    begin(0);
+    put("no key lines; the scale keys no item");
+    finish();
+  }
   return true;
 }
 
-// The item lines of "TEST.TXT" read so far, and by how much the number of
-// the last one differed from its position.
+// An item line's number: its first digits (up to shown_digits, then "...")
+// as a finding shows them, and its significant digits (no leading zeros;
+// "0" for none), up to number_keep of them, or long when there are more.
+struct item_number {
+  char shown[shown_digits + sizeof "..."];
+  char digits[number_keep];
+  std::size_t length;
+  bool long_number;
+};
+
+// The number of the last item line read, or "0" before the first.
+item_number last_number;
+
+// The item lines of "TEST.TXT" read so far.
 int items;
-std::int32_t last_offset;
+
+// Whether number A is that of B plus one, with B of at most number_keep
+// digits.
+bool follows(const item_number &a, const item_number &b) {
+  if (a.long_number || b.long_number) return false;
+  char next[number_keep + 1];
+  std::size_t n = b.length;
+  std::memcpy(next + 1, b.digits, n);
+  next[0] = '0';
+  std::size_t i = n;
+  while (next[i] == '9') next[i--] = '0';
+  ++next[i];
+  const char *from = next[0] == '0' ? next + 1 : next;
+  std::size_t length = next[0] == '0' ? n : n + 1;
+  return a.length == length && std::memcmp(a.digits, from, length) == 0;
+}
+
+// Whether number A is N.
+bool equals(const item_number &a, sys_count n) {
+  char digits[20];
+  std::size_t count = sizeof digits;
+  do {
+    digits[--count] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  return !a.long_number && a.length == sizeof digits - count &&
+         std::memcmp(a.digits, digits + count, a.length) == 0;
+}
 
 // Reads an item line whose first piece is the LEN bytes at BYTES, to its
-// end, and judges its number.  Returns text_status::line_end or text_status::error.
+// end, and judges its number.  Returns text_status::line_end or
+// text_status::error.
 text_status check_item_line(const char *bytes, std::size_t len) {
-  char digits[shown_digits + sizeof "..."];
+  item_number number;
   std::size_t shown = 0;
+  number.length = 0;
+  number.long_number = false;
   bool cut = false;
-  std::int32_t number = 0;
-  const std::int32_t most = 1000000000;
-  bool in_number = true;
   text_status got = text_status::more;
-  while (got == text_status::more && in_number) {
+  for (bool in_number = true; got == text_status::more && in_number;) {
     std::size_t i = 0;
     for (; i < len && is_digit(static_cast<unsigned char>(bytes[i])); ++i) {
       if (shown < shown_digits)
-        digits[shown++] = bytes[i];
+        number.shown[shown++] = bytes[i];
       else
         cut = true;
-      number = number > most / 10 ? most : number * 10 + (bytes[i] - '0');
-      if (number > most) number = most;
+      if (number.length == 0 && bytes[i] == '0') continue;
+      if (number.length < number_keep)
+        number.digits[number.length++] = bytes[i];
+      else
+        number.long_number = true;
     }
     if (i < len)
       in_number = false;
     else
       got = text_read(&bytes, &len);
   }
-  std::memcpy(digits + shown, cut ? "..." : "", cut ? sizeof "..." : 1);
+  std::memcpy(number.shown + shown, cut ? "..." : "", cut ? sizeof "..." : 1);
+  if (number.length == 0) number.digits[number.length++] = '0';
   ++items;
-  std::int32_t offset = number - items;
-  if (offset != 0 && offset != last_offset) {
-    const sys_count numbers[] = {static_cast<sys_count>(items), static_cast<sys_count>(items)};
-    say(line_number,
-        "item %n begins with \"%s\"; items are counted by position, so it gets the keys of item "
-        "%n",
-        numbers, nullptr, digits);
+  if (!equals(number, static_cast<sys_count>(items)) && !follows(number, last_number)) {
+    begin(line_number);
+    put("item ");
+    put_number(static_cast<sys_count>(items));
+    put(" begins with \"");
+    put(number.shown);
+    put("\"; items are counted by position, so it gets the keys of item ");
+    put_number(static_cast<sys_count>(items));
+    finish();
   }
-  last_offset = offset;
+  last_number = number;
   return got == text_status::more ? text_skip_line() : got;
 }
 
@@ -311,7 +333,9 @@ text_status check_item_line(const char *bytes, std::size_t len) {
 // after a failed read (reported).
 bool check_item_file() {
   items = 0;
-  last_offset = 0;
+  last_number.digits[0] = '0';
+  last_number.length = 1;
+  last_number.long_number = false;
   sys_count loose_line = 0;  // a line with text since the last item line
   while (items < report_item_count) {
     const char *bytes;
@@ -323,11 +347,11 @@ bool check_item_file() {
     if (got == text_status::line_end) continue;
     if (is_digit(static_cast<unsigned char>(*bytes))) {
       if (loose_line > 0) {
-        const sys_count numbers[] = {static_cast<sys_count>(items)};
-        say(loose_line,
-            "not an item line, so it is not listed; if it goes on from item %n, join the two "
-            "lines",
-            numbers);
+        begin(loose_line);
+        put("not an item line, so it is not listed; if it goes on from item ");
+        put_number(static_cast<sys_count>(items));
+        put(", join the two lines");
+        finish();
         loose_line = 0;
       }
       got = check_item_line(bytes, len);
@@ -343,15 +367,26 @@ bool check_item_file() {
     }
     if (got == text_status::error) return false;
   }
-  const sys_count numbers[] = {static_cast<sys_count>(items), static_cast<sys_count>(items + 1)};
-  if (items == 0)
-    say(0, "no item lines; no item is listed");
-  else if (items == 1)
-    say(0, "only 1 item line; items 2 to 399 are not listed");
-  else if (items + 1 == report_item_count)
-    say(0, "only %n item lines; item 399 is not listed", numbers);
-  else if (items < report_item_count)
-    say(0, "only %n item lines; items %n to 399 are not listed", numbers);
+  if (items < report_item_count) {
+    begin(0);
+    if (items == 0) {
+      put("no item lines; no item is listed");
+    } else {
+      put("only ");
+      put_number(static_cast<sys_count>(items));
+      put(items == 1 ? " item line; " : " item lines; ");
+      if (items + 1 < report_item_count) {
+        put("items ");
+        put_number(static_cast<sys_count>(items + 1));
+        put(" to ");
+      } else {
+        put("item ");
+      }
+      put_number(report_item_count);
+      put(items + 1 < report_item_count ? " are not listed" : " is not listed");
+    }
+    finish();
+  }
   return true;
 }
 
@@ -368,12 +403,11 @@ bool check_file(char *name, bool (*check)()) {
 }  // namespace
 
 int check_files() {
-  std::memset(answer_table, ' ', sizeof answer_table);
   found = false;
   bool trouble = false;
-  for (scale = 1; scale < scale_count; ++scale) {
-    char name[16] = "KEY.";
-    std::strcat(name, scale_names[scale]);
+  for (int scale = 1; scale < scale_count; ++scale) {
+    char name[key_name_size];
+    key_file_name(scale, name);
     if (!check_file(name, check_key_file)) trouble = true;
   }
   char name[] = "TEST.TXT";
