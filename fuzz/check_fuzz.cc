@@ -56,9 +56,9 @@ std::string plain_key_findings(const std::string &name, const std::string &bytes
     if (line.empty()) continue;
     if (!digit(line[0])) {
       if (!space(line[0])) continue;
-      std::size_t i = line.find_first_not_of(" \t\n\v\f\r");
+      std::size_t i = lines[n - 1].find_first_not_of(" \t\n\v\f\r");
       if (i == std::string::npos) continue;
-      key_parse k = parse_key(line.substr(i));
+      key_parse k = parse_key(lines[n - 1].substr(i, 254));
       if (k.digits > 0 && k.dot && k.number < 1000 && k.answer != std::string::npos)
         out += at + "starts with whitespace, so it is not read as a key line\n";
       continue;
@@ -97,12 +97,22 @@ std::string plain_key_findings(const std::string &name, const std::string &bytes
   return out;
 }
 
-// The findings of "TEST.TXT" holding BYTES.  An item line's number counts
-// as 1000000000 when it is more.
+// DIGITS, a decimal number, plus one.
+std::string plus_one(std::string digits) {
+  std::size_t i = digits.size();
+  while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+  if (i == 0) return "1" + digits;
+  ++digits[i - 1];
+  return digits;
+}
+
+// The findings of "TEST.TXT" holding BYTES.  Item numbers are compared by
+// their significant digits; one of more than 64 is equal to none.
 std::string plain_item_findings(const std::string &bytes) {
   std::string out;
   std::vector<std::string> lines = dos_lines(bytes);
-  long items = 0, last_offset = 0;
+  long items = 0;
+  std::string last = "0";
   std::size_t loose = 0;
   for (std::size_t n = 1; n <= lines.size() && items < 399; ++n) {
     const std::string &line = lines[n - 1];
@@ -118,19 +128,21 @@ std::string plain_item_findings(const std::string &bytes) {
              std::to_string(items) + ", join the two lines\n";
     loose = 0;
     std::size_t d = 0;
-    long number = 0;
-    while (d < line.size() && digit(line[d]))
-      number = std::min(1000000000l, number * 10 + (line[d++] - '0'));
+    while (d < line.size() && digit(line[d])) ++d;
+    std::string number = line.substr(0, d);
+    number.erase(0, std::min(number.find_first_not_of('0'), number.size()));
+    if (number.empty()) number = "0";
+    if (number.size() > 64) number = "long";
     ++items;
-    long offset = number - items;
-    if (offset != 0 && offset != last_offset) {
+    if (number != std::to_string(items) &&
+        (number == "long" || last == "long" || number != plus_one(last))) {
       std::string shown = d > 20 ? line.substr(0, 20) + "..." : line.substr(0, d);
       out += "TEST.TXT:" + std::to_string(n) + ": item " + std::to_string(items) +
              " begins with \"" + shown +
              "\"; items are counted by position, so it gets the keys of item " +
              std::to_string(items) + "\n";
     }
-    last_offset = offset;
+    last = number;
   }
   if (items == 0)
     out += "TEST.TXT: no item lines; no item is listed\n";

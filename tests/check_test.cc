@@ -79,6 +79,11 @@ std::string remove_line(const std::string &bytes, int n) {
   return bytes.substr(0, at) + bytes.substr(bytes.find('\n', at) + 1);
 }
 
+// BYTES with line N replaced by LINE (with CR LF).
+std::string replace_line(const std::string &bytes, int n, const std::string &line) {
+  return insert_line(remove_line(bytes, n), n, line);
+}
+
 TEST(Check, CleanFilesGiveNothing) {
   for (const char *eol : {"\r\n", "\n"}) {
     outcome r = run(clean_files(eol), "--check");
@@ -119,6 +124,11 @@ TEST(Check, EachFindingAtItsLine) {
        "KEY.Si:6: answer \"\\x80\" for item 6 is neither T nor F\n"},
       {"leading whitespace", [](file_set &f) { f["KEY.Pa"] += " \t5. T\r\n   a note\r\n"; },
        "KEY.Pa:5: starts with whitespace, so it is not read as a key line\n"},
+      {"leading whitespace longer than a key line is read",
+       [](file_set &f) {
+         f["KEY.L"] += std::string(250, ' ') + "12. T\r\n" + std::string(300, '\t') + "x\r\n";
+       },
+       "KEY.L:5: starts with whitespace, so it is not read as a key line\n"},
       {"no key lines", [](file_set &f) { f["KEY.Hs"] = "Scale Hs key\r\n\r\n12 T\r\n"; },
        "KEY.Hs:3: no \".\" after the item number; the line is not read\n"
        "KEY.Hs: no key lines; the scale keys no item\n"},
@@ -158,6 +168,38 @@ TEST(Check, EachFindingAtItsLine) {
        "the keys of item 1\n"
        "TEST.TXT:4: item 2 begins with \"1\"; items are counted by position, so it gets the keys "
        "of item 2\n"},
+      {"item numbers past 10^9 that are two runs",
+       [](file_set &f) {
+         f["TEST.TXT"] = replace_line(replace_line(f["TEST.TXT"], 3, "999999999. first"), 4,
+                                      "1000000005. second");
+       },
+       "TEST.TXT:3: item 1 begins with \"999999999\"; items are counted by position, so it gets "
+       "the keys of item 1\n"
+       "TEST.TXT:4: item 2 begins with \"1000000005\"; items are counted by position, so it gets "
+       "the keys of item 2\n"},
+      {"item numbers past 10^9 that are one run",
+       [](file_set &f) {
+         f["TEST.TXT"] = replace_line(replace_line(f["TEST.TXT"], 3, "10000000000. first"), 4,
+                                      "10000000001. second");
+       },
+       "TEST.TXT:3: item 1 begins with \"10000000000\"; items are counted by position, so it gets "
+       "the keys of item 1\n"},
+      {"item numbers past 64 bits that are one run, leading zeros and all",
+       [](file_set &f) {
+         f["TEST.TXT"] = replace_line(replace_line(f["TEST.TXT"], 3, "0099999999999999999999. a"),
+                                      4, "100000000000000000000. b");
+       },
+       "TEST.TXT:3: item 1 begins with \"00999999999999999999...\"; items are counted by "
+       "position, so it gets the keys of item 1\n"},
+      {"item numbers of more than 64 digits are told each time",
+       [](file_set &f) {
+         f["TEST.TXT"] = replace_line(replace_line(f["TEST.TXT"], 3, std::string(65, '1') + ". a"),
+                                      4, std::string(64, '1') + "2. b");
+       },
+       "TEST.TXT:3: item 1 begins with \"11111111111111111111...\"; items are counted by "
+       "position, so it gets the keys of item 1\n"
+       "TEST.TXT:4: item 2 begins with \"11111111111111111111...\"; items are counted by "
+       "position, so it gets the keys of item 2\n"},
       {"text after the last item is no finding",
        [](file_set &f) { f["TEST.TXT"] += "The end.\r\n"; }, ""},
       {"few items", [](file_set &f) { f["TEST.TXT"] = "A title\r\n1. One\r\n"; },
