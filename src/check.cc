@@ -4,11 +4,16 @@
 // key_line_keep bytes, CRs dropped) and parsed by parse_key_line, and gets
 // at most one finding, the first that applies:
 //   - starts with a digit but keys nothing ("12 T", "12.", "1000. T")
-//   - keys an item the listing never shows (0, 400 and up)
+//   - keys item 0
+//   - keys an item from 400 to 999 (see below)
 //   - an answer other than T or F
-//   - keys an item a second time
+//   - keys an item a second time, with another answer or the same
 //   - a key line behind leading whitespace, however long
-// The check keeps, per item, the answer and the line that keyed it last.
+// The check keeps, per listed item, the answer and the line that keyed it
+// last.  Keys of items 400 to 999 come in blocks in the key files of a
+// longer form: such a key is told on its line only when neither the key
+// line before it nor the next line that keys or has a finding keys such an
+// item too; the others are counted and told once for the file.
 //
 // "TEST.TXT": items are counted by position, so an item line lost, added
 // or split moves every later item onto other keys.
@@ -19,7 +24,8 @@
 //     significant digits; a longer one is told each time.
 //   - A line with text that is no item line, between two item lines, is
 //     told too (the first of each such gap), as most likely a statement's
-//     continuation, which the listing drops.
+//     continuation, which the listing drops; a page header ("- 3 -",
+//     "Page 6") is a note.
 
 #include "check.h"
 
@@ -47,14 +53,28 @@ constexpr std::size_t number_keep = 64;
 const char *file_name;
 sys_count line_number;
 
-// Whether a finding was written.
-bool found;
+// How serious a finding is.
+enum class severity { error, warning, note };
 
-// The key file being checked: the answer of the line that keyed each item
-// last, and that line's number (0: none yet).
-char keyed_answer[item_rows];
-sys_count keyed_line[item_rows];
+// Whether an error or a warning was written.
+bool serious;
+
+// The key file being checked: for each listed item the answer of the line
+// that keyed it last, and that line's number (0: none yet).
+constexpr int listed_rows = report_item_count + 1;
+char keyed_answer[listed_rows];
+sys_count keyed_line[listed_rows];
 bool keyed_any;
+
+// Its keys of items 400 to 999: whether the last key line keyed one; the
+// line and item of one whose next key line decides whether it is told on
+// its own (line 0: none); and the count and the least and greatest item of
+// those told once for the file.
+bool last_key_high;
+sys_count high_line;
+unsigned high_item;
+sys_count block_count;
+unsigned block_least, block_most;
 
 // A finding's text, gathered whole, and how much of it there is.
 char finding[320];
@@ -97,23 +117,63 @@ void put_quoted(char c) {
   put(shown, n);
 }
 
-// Starts a finding about line LINE of the current file, or about the
-// whole file when LINE is 0; the put calls then give its message.
-void begin(sys_count line) {
+void tell_high_line();
+
+// Starts a finding of severity LEVEL about line LINE of the current file,
+// or about the whole file when LINE is 0, after the key of an item past
+// the listed ones that waits to be told; the put calls then give its
+// message.
+void begin(sys_count line, severity level) {
+  if (high_line > 0) tell_high_line();
   finding_length = 0;
   put(file_name);
   if (line > 0) {
     put(":");
     put_number(line);
   }
-  put(": ");
+  const char *const names[] = {": error: ", ": warning: ", ": note: "};
+  put(names[static_cast<int>(level)]);
+  if (level != severity::note) serious = true;
 }
 
 // Ends the finding begun and writes it.
 void finish() {
   put(sys_message_end);
   out_bytes(finding, finding_length);
-  found = true;
+}
+
+// Writes the finding of severity LEVEL about line LINE (0: the whole file)
+// whose message is TEXT.
+void say(sys_count line, severity level, const char *text) {
+  begin(line, level);
+  put(text);
+  finish();
+}
+
+// Puts the end of a finding about item ITEM, never listed.
+void put_not_listed(unsigned item) {
+  put("item ");
+  put_number(item);
+  put(" is not listed (the listing covers items 1 to ");
+  put_number(report_item_count);
+  put(")");
+}
+
+// Tells the key of an item past the listed ones that waits, on its line.
+void tell_high_line() {
+  sys_count line = high_line;
+  high_line = 0;
+  begin(line, severity::warning);
+  put_not_listed(high_item);
+  finish();
+}
+
+// Counts the key of ITEM, past the listed ones, among those told once for
+// the file.
+void count_block_key(unsigned item) {
+  if (block_count == 0 || item < block_least) block_least = item;
+  if (block_count == 0 || item > block_most) block_most = item;
+  ++block_count;
 }
 
 // Reads the next line of the open file as the listing reads a key line,
@@ -148,9 +208,7 @@ void check_key_line(const char *line, std::size_t len, bool indented) {
   key_line got = parse_key_line(line, len, &item, &at);
   if (indented) {
     if (got == key_line::keyed) {
-      begin(line_number);
-      put("starts with whitespace, so it is not read as a key line");
-      finish();
+      say(line_number, severity::error, "starts with whitespace, so it is not read as a key line");
     }
     return;
   }
@@ -158,17 +216,13 @@ void check_key_line(const char *line, std::size_t len, bool indented) {
     case key_line::not_key:
       return;
     case key_line::no_dot:
-      begin(line_number);
-      put("no \".\" after the item number; the line is not read");
-      finish();
+      say(line_number, severity::error, "no \".\" after the item number; the line is not read");
       return;
     case key_line::over_999:
-      begin(line_number);
-      put("item number over 999; the line is not read");
-      finish();
+      say(line_number, severity::error, "item number over 999; the line is not read");
       return;
     case key_line::no_answer:
-      begin(line_number);
+      begin(line_number, severity::error);
       put("no answer after \"");
       put_number(item);
       put(".\"; the line is not read");
@@ -177,22 +231,36 @@ void check_key_line(const char *line, std::size_t len, bool indented) {
     case key_line::keyed:
       break;
   }
+  keyed_any = true;
   char answer = line[at];
+  bool high = item > static_cast<unsigned>(report_item_count);
+  if (high_line > 0 && high) {
+    count_block_key(high_item);
+    high_line = 0;
+  } else if (high_line > 0) {
+    tell_high_line();
+  }
+  bool high_before = last_key_high;
+  last_key_high = high;
+  if (high) {
+    if (high_before) {
+      count_block_key(item);
+    } else {
+      high_line = line_number;
+      high_item = item;
+    }
+    return;
+  }
   char before = keyed_answer[item];
   sys_count before_line = keyed_line[item];
   keyed_answer[item] = answer;
   keyed_line[item] = line_number;
-  keyed_any = true;
-  if (item == 0 || item > static_cast<unsigned>(report_item_count)) {
-    begin(line_number);
-    put("item ");
-    put_number(item);
-    put(" is not listed (the listing covers items 1 to ");
-    put_number(report_item_count);
-    put(")");
+  if (item == 0) {
+    begin(line_number, severity::warning);
+    put_not_listed(0);
     finish();
   } else if (answer != 'T' && answer != 'F') {
-    begin(line_number);
+    begin(line_number, severity::warning);
     put("answer ");
     put_quoted(answer);
     put(" for item ");
@@ -200,7 +268,7 @@ void check_key_line(const char *line, std::size_t len, bool indented) {
     put(" is neither T nor F");
     finish();
   } else if (before_line > 0) {
-    begin(line_number);
+    begin(line_number, before == answer ? severity::note : severity::warning);
     put("item ");
     put_number(item);
     if (before == answer) {
@@ -223,6 +291,9 @@ bool check_key_file() {
   std::memset(keyed_answer, ' ', sizeof keyed_answer);
   std::memset(keyed_line, 0, sizeof keyed_line);
   keyed_any = false;
+  last_key_high = false;
+  high_line = 0;
+  block_count = 0;
   char line[key_line_keep];
   std::size_t len;
   bool indented;
@@ -231,11 +302,29 @@ bool check_key_file() {
     ++line_number;
     check_key_line(line, len, indented);
   }
-  if (got == text_status::error) return false;
-  if (!keyed_any) {
-    begin(0);
-    put("no key lines; the scale keys no item");
+  if (got == text_status::error) {
+    high_line = 0;
+    return false;
+  }
+  if (high_line > 0) tell_high_line();
+  if (block_count > 0) {
+    begin(0, severity::note);
+    put_number(block_count);
+    if (block_least == block_most) {
+      put(block_count == 1 ? " key of item " : " keys of item ");
+    } else {
+      put(" keys of items ");
+      put_number(block_least);
+      put(" to ");
+    }
+    put_number(block_most);
+    put(" not listed (the listing covers items 1 to ");
+    put_number(report_item_count);
+    put("), as in a longer form's key file");
     finish();
+  }
+  if (!keyed_any) {
+    say(0, severity::error, "no key lines; the scale keys no item");
   }
   return true;
 }
@@ -255,6 +344,33 @@ item_number last_number;
 
 // The item lines of "TEST.TXT" read so far.
 int items;
+
+// In the gap since the last item line: its first line with text that is no
+// page header, and its first page header (0: none).  They are told once an
+// item follows.
+sys_count loose_line;
+sys_count header_line;
+
+void tell_header() {
+  say(header_line, severity::note, "a page header, which the listing leaves out");
+  header_line = 0;
+}
+
+void tell_loose() {
+  begin(loose_line, severity::error);
+  put("not an item line, so it is not listed; if it goes on from item ");
+  put_number(static_cast<sys_count>(items));
+  put(", join the two lines");
+  finish();
+  loose_line = 0;
+}
+
+// Tells the lines of the gap that are told, in their order.
+void tell_gap() {
+  if (header_line > 0 && (loose_line == 0 || header_line < loose_line)) tell_header();
+  if (loose_line > 0) tell_loose();
+  if (header_line > 0) tell_header();
+}
 
 // Whether number A is that of B plus one, with B of at most number_keep
 // digits.
@@ -282,6 +398,36 @@ bool equals(const item_number &a, sys_count n) {
   } while (n > 0);
   return !a.long_number && a.length == sizeof digits - count &&
          std::memcmp(a.digits, digits + count, a.length) == 0;
+}
+
+// The most bytes of a line that is no item line that can make a page
+// header.
+constexpr std::size_t header_keep = 40;
+
+// Whether the LEN bytes at S, a whole line, are a page header: a number
+// with "-" before and after it, or after "Page", as in "- 3 -" or
+// "Page 6", with any whitespace around.
+bool is_page_header(const char *s, std::size_t len) {
+  std::size_t i = 0;
+  auto blanks = [&] {
+    while (i < len && is_space(static_cast<unsigned char>(s[i]))) ++i;
+  };
+  auto next = [&](const char *word) {
+    std::size_t n = std::strlen(word);
+    if (len - i < n || std::memcmp(s + i, word, n) != 0) return false;
+    i += n;
+    blanks();
+    return true;
+  };
+  blanks();
+  bool dash = next("-");
+  bool page = next("Page") || next("page") || next("PAGE");
+  std::size_t digits = i;
+  while (i < len && is_digit(static_cast<unsigned char>(s[i]))) ++i;
+  if (i == digits) return false;
+  blanks();
+  bool dashes = dash && next("-");
+  return i == len && (page || dashes);
 }
 
 // Reads an item line whose first piece is the LEN bytes at BYTES, to its
@@ -316,7 +462,7 @@ text_status check_item_line(const char *bytes, std::size_t len) {
   if (number.length == 0) number.digits[number.length++] = '0';
   ++items;
   if (!equals(number, static_cast<sys_count>(items)) && !follows(number, last_number)) {
-    begin(line_number);
+    begin(line_number, severity::error);
     put("item ");
     put_number(static_cast<sys_count>(items));
     put(" begins with \"");
@@ -336,7 +482,8 @@ bool check_item_file() {
   last_number.digits[0] = '0';
   last_number.length = 1;
   last_number.long_number = false;
-  sys_count loose_line = 0;  // a line with text since the last item line
+  loose_line = 0;
+  header_line = 0;
   while (items < report_item_count) {
     const char *bytes;
     std::size_t len;
@@ -346,29 +493,36 @@ bool check_item_file() {
     ++line_number;
     if (got == text_status::line_end) continue;
     if (is_digit(static_cast<unsigned char>(*bytes))) {
-      if (loose_line > 0) {
-        begin(loose_line);
-        put("not an item line, so it is not listed; if it goes on from item ");
-        put_number(static_cast<sys_count>(items));
-        put(", join the two lines");
-        finish();
-        loose_line = 0;
-      }
+      tell_gap();
       got = check_item_line(bytes, len);
     } else {
+      // The line's first bytes, and whether it has text.
+      char head[header_keep];
+      std::size_t kept = 0;
+      bool longer = false;
       bool text = false;
-      while (got == text_status::more && !text) {
+      while (got == text_status::more) {
         for (std::size_t i = 0; i < len && !text; ++i)
           text = !is_space(static_cast<unsigned char>(bytes[i]));
-        if (!text) got = text_read(&bytes, &len);
+        std::size_t n = len < header_keep - kept ? len : header_keep - kept;
+        std::memcpy(head + kept, bytes, n);
+        kept += n;
+        longer = longer || n < len;
+        if (text && longer) break;
+        got = text_read(&bytes, &len);
       }
-      if (text && items > 0 && loose_line == 0) loose_line = line_number;
       if (got == text_status::more) got = text_skip_line();
+      if (!text || items == 0) {
+      } else if (!longer && is_page_header(head, kept)) {
+        if (header_line == 0) header_line = line_number;
+      } else if (loose_line == 0) {
+        loose_line = line_number;
+      }
     }
     if (got == text_status::error) return false;
   }
   if (items < report_item_count) {
-    begin(0);
+    begin(0, severity::error);
     if (items == 0) {
       put("no item lines; no item is listed");
     } else {
@@ -403,7 +557,7 @@ bool check_file(char *name, bool (*check)()) {
 }  // namespace
 
 int check_files() {
-  found = false;
+  serious = false;
   bool trouble = false;
   for (int scale = 1; scale < scale_count; ++scale) {
     char name[key_name_size];
@@ -412,5 +566,5 @@ int check_files() {
   }
   char name[] = "TEST.TXT";
   if (!check_file(name, check_item_file)) trouble = true;
-  return trouble ? check_trouble : found ? check_findings : check_clean;
+  return trouble ? check_trouble : serious ? check_findings : check_clean;
 }

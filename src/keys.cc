@@ -41,7 +41,7 @@ key_line parse_key_line(const char *line, std::size_t len, unsigned *item,
 }
 
 void key_file_name(int scale, char *name) {
-  std::strcpy(name, "KEY.");
+  std::memcpy(name, "KEY.", sizeof "KEY.");
   std::strcat(name, scale_names[scale]);
 }
 
