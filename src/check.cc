@@ -99,8 +99,42 @@ void put_number(sys_count n) {
   put(digits + count, sizeof digits - count);
 }
 
+// What a byte from 128 to 255 is in Windows text (code page 1252) and in
+// DOS text (code page 437): byte ranges, each up to its last byte, with
+// their words.
+struct byte_range {
+  unsigned char last;
+  const char *words;
+};
+const byte_range windows_bytes[] = {
+    {0x80, "a euro sign"},      {0x81, "no character"}, {0x82, "a quote"},
+    {0x83, "a symbol"},         {0x84, "a quote"},      {0x85, "an ellipsis"},
+    {0x8a, "a symbol"},         {0x8b, "a quote"},      {0x8c, "a letter"},
+    {0x8d, "no character"},     {0x8e, "a letter"},     {0x90, "no character"},
+    {0x94, "a curly quote"},    {0x95, "a bullet"},     {0x97, "a dash"},
+    {0x99, "a symbol"},         {0x9a, "a letter"},     {0x9b, "a quote"},
+    {0x9c, "a letter"},         {0x9d, "no character"}, {0x9f, "a letter"},
+    {0xa0, "a no-break space"}, {0xbf, "a symbol"},     {0xff, "an accented letter"},
+};
+const byte_range dos_bytes[] = {
+    {0x9a, "an accented letter"},
+    {0x9f, "a symbol"},
+    {0xa5, "an accented letter"},
+    {0xaf, "a symbol"},
+    {0xdf, "a line-drawing character"},
+    {0xef, "a Greek letter"},
+    {0xfe, "a symbol"},
+    {0xff, "a no-break space"},
+};
+
+// Puts the words of byte U, 128 or more, from RANGES.
+void put_byte_words(const byte_range *ranges, unsigned char u) {
+  while (ranges->last < u) ++ranges;
+  put(ranges->words);
+}
+
 // Puts the byte C quoted, as it stands when it is printable ASCII, else as
-// \xNN.
+// \xNN; a byte from 128 on with what it is in Windows and in DOS text.
 void put_quoted(char c) {
   unsigned char u = static_cast<unsigned char>(c);
   char shown[6] = {'"', c, '"'};
@@ -115,6 +149,12 @@ void put_quoted(char c) {
     n = 6;
   }
   put(shown, n);
+  if (u < 128) return;
+  put(" (");
+  put_byte_words(windows_bytes, u);
+  put(" in Windows text, ");
+  put_byte_words(dos_bytes, u);
+  put(" in DOS text)");
 }
 
 void tell_high_line();
@@ -200,6 +240,43 @@ text_status read_judged_line(char *line, std::size_t *len, bool *indented) {
   }
 }
 
+// The digit that a letter typed for one most likely is, or 0: "l" and
+// "I" for 1, "O" and "o" for 0.
+char digit_for(char c) { return c == 'l' || c == 'I' ? '1' : c == 'O' || c == 'o' ? '0' : 0; }
+
+// Whether the LEN bytes at LINE start with digits and letters typed for
+// digits (at least one of each) that would make a key line (KEYS) or an
+// item line's number before a "." (not KEYS) if the letters were digits.
+// Sets *LETTER to the first such letter.
+bool has_letter_for_digit(const char *line, std::size_t len, bool keys, char *letter) {
+  char fixed[key_line_keep];
+  if (len > sizeof fixed) len = sizeof fixed;
+  std::memcpy(fixed, line, len);
+  std::size_t i = 0;
+  bool digit = false;
+  *letter = 0;
+  for (; i < len; ++i) {
+    char d = digit_for(fixed[i]);
+    if (d != 0 && *letter == 0) *letter = fixed[i];
+    if (d != 0) fixed[i] = d;
+    if (!is_digit(static_cast<unsigned char>(fixed[i]))) break;
+    digit = digit || d == 0;
+  }
+  if (!digit || *letter == 0) return false;
+  if (!keys) return i < len && fixed[i] == '.';
+  unsigned item;
+  std::size_t at;
+  return parse_key_line(fixed, len, &item, &at) == key_line::keyed;
+}
+
+// Puts the advice for LETTER, typed for a digit.
+void put_letter_for_digit(char letter) {
+  put("the letter ");
+  put_quoted(letter);
+  put(" stands where a digit belongs, so the line is not read");
+  put(digit_for(letter) == '1' ? "; type the digit 1" : "; type the digit 0");
+}
+
 // Judges a key file's line, the LEN bytes at LINE as read_judged_line
 // read them.
 void check_key_line(const char *line, std::size_t len, bool indented) {
@@ -207,9 +284,16 @@ void check_key_line(const char *line, std::size_t len, bool indented) {
   std::size_t at;
   key_line got = parse_key_line(line, len, &item, &at);
   if (indented) {
-    if (got == key_line::keyed) {
+    if (got == key_line::keyed)
       say(line_number, severity::error, "starts with whitespace, so it is not read as a key line");
-    }
+    return;
+  }
+  char letter;
+  if ((got == key_line::not_key || got == key_line::no_dot) &&
+      has_letter_for_digit(line, len, true, &letter)) {
+    begin(line_number, severity::error);
+    put_letter_for_digit(letter);
+    finish();
     return;
   }
   switch (got) {
@@ -255,7 +339,23 @@ void check_key_line(const char *line, std::size_t len, bool indented) {
   sys_count before_line = keyed_line[item];
   keyed_answer[item] = answer;
   keyed_line[item] = line_number;
-  if (item == 0) {
+  // What follows the answer: a second key, or a second answer alone.
+  std::size_t rest = at + 1;
+  while (rest < len && is_space(static_cast<unsigned char>(line[rest]))) ++rest;
+  unsigned second_item;
+  std::size_t second_at;
+  bool second_key =
+      parse_key_line(line + rest, len - rest, &second_item, &second_at) == key_line::keyed;
+  char second = rest < len ? line[rest] : ' ';
+  bool second_answer = (second == 'T' || second == 'F') &&
+                       (rest + 1 == len || is_space(static_cast<unsigned char>(line[rest + 1])));
+  if (second_key) {
+    begin(line_number, severity::error);
+    put("a second key, for item ");
+    put_number(second_item);
+    put(", is not read; put it on a line of its own");
+    finish();
+  } else if (item == 0) {
     begin(line_number, severity::warning);
     put_not_listed(0);
     finish();
@@ -266,6 +366,16 @@ void check_key_line(const char *line, std::size_t len, bool indented) {
     put(" for item ");
     put_number(item);
     put(" is neither T nor F");
+    finish();
+  } else if (second_answer) {
+    begin(line_number, severity::warning);
+    put("a second answer, ");
+    put_quoted(second);
+    put(", after ");
+    put_quoted(answer);
+    put(" for item ");
+    put_number(item);
+    put("; only the first is read");
     finish();
   } else if (before_line > 0) {
     begin(line_number, before == answer ? severity::note : severity::warning);
@@ -285,6 +395,12 @@ void check_key_line(const char *line, std::size_t len, bool indented) {
   }
 }
 
+// Tells that the file's line ends are CR alone.
+void say_cr_only() {
+  say(0, severity::error,
+      "line ends are CR alone, so the file reads as one line; save it with CR LF");
+}
+
 // Checks the open key file to its end.  Returns false after a failed read
 // (reported).
 bool check_key_file() {
@@ -302,10 +418,12 @@ bool check_key_file() {
     ++line_number;
     check_key_line(line, len, indented);
   }
-  if (got == text_status::error) {
-    high_line = 0;
-    return false;
-  }
+  return got != text_status::error;
+}
+
+// Ends the check of a key file read whole, whose line ends are CR alone
+// if CR_ONLY.
+void end_key_file(bool cr_only) {
   if (high_line > 0) tell_high_line();
   if (block_count > 0) {
     begin(0, severity::note);
@@ -323,10 +441,10 @@ bool check_key_file() {
     put("), as in a longer form's key file");
     finish();
   }
-  if (!keyed_any) {
+  if (cr_only)
+    say_cr_only();
+  else if (!keyed_any)
     say(0, severity::error, "no key lines; the scale keys no item");
-  }
-  return true;
 }
 
 // An item line's number: its first digits (up to shown_digits, then "...")
@@ -350,27 +468,6 @@ int items;
 // item follows.
 sys_count loose_line;
 sys_count header_line;
-
-void tell_header() {
-  say(header_line, severity::note, "a page header, which the listing leaves out");
-  header_line = 0;
-}
-
-void tell_loose() {
-  begin(loose_line, severity::error);
-  put("not an item line, so it is not listed; if it goes on from item ");
-  put_number(static_cast<sys_count>(items));
-  put(", join the two lines");
-  finish();
-  loose_line = 0;
-}
-
-// Tells the lines of the gap that are told, in their order.
-void tell_gap() {
-  if (header_line > 0 && (loose_line == 0 || header_line < loose_line)) tell_header();
-  if (loose_line > 0) tell_loose();
-  if (header_line > 0) tell_header();
-}
 
 // Whether number A is that of B plus one, with B of at most number_keep
 // digits.
@@ -398,6 +495,32 @@ bool equals(const item_number &a, sys_count n) {
   } while (n > 0);
   return !a.long_number && a.length == sizeof digits - count &&
          std::memcmp(a.digits, digits + count, a.length) == 0;
+}
+
+void tell_header() {
+  say(header_line, severity::note, "a page header, which the listing leaves out");
+  header_line = 0;
+}
+
+void tell_loose() {
+  begin(loose_line, severity::error);
+  put("not an item line, so it is not listed; if it goes on from item ");
+  put_number(static_cast<sys_count>(items));
+  if (!equals(last_number, static_cast<sys_count>(items))) {
+    put(" (the line numbered \"");
+    put(last_number.shown);
+    put("\")");
+  }
+  put(", join the two lines");
+  finish();
+  loose_line = 0;
+}
+
+// Tells the lines of the gap that are told, in their order.
+void tell_gap() {
+  if (header_line > 0 && (loose_line == 0 || header_line < loose_line)) tell_header();
+  if (loose_line > 0) tell_loose();
+  if (header_line > 0) tell_header();
 }
 
 // The most bytes of a line that is no item line that can make a page
@@ -496,23 +619,34 @@ bool check_item_file() {
       tell_gap();
       got = check_item_line(bytes, len);
     } else {
-      // The line's first bytes, and whether it has text.
+      // The line's first bytes after any leading whitespace.
       char head[header_keep];
       std::size_t kept = 0;
+      bool indented = is_space(static_cast<unsigned char>(*bytes));
       bool longer = false;
-      bool text = false;
-      while (got == text_status::more) {
-        for (std::size_t i = 0; i < len && !text; ++i)
-          text = !is_space(static_cast<unsigned char>(bytes[i]));
+      while (got == text_status::more && !longer) {
+        for (; kept == 0 && len > 0 && is_space(static_cast<unsigned char>(*bytes)); --len)
+          ++bytes;
         std::size_t n = len < header_keep - kept ? len : header_keep - kept;
         std::memcpy(head + kept, bytes, n);
         kept += n;
-        longer = longer || n < len;
-        if (text && longer) break;
-        got = text_read(&bytes, &len);
+        longer = n < len;
+        if (!longer) got = text_read(&bytes, &len);
       }
       if (got == text_status::more) got = text_skip_line();
-      if (!text || items == 0) {
+      std::size_t digits = 0;
+      while (digits < kept && is_digit(static_cast<unsigned char>(head[digits]))) ++digits;
+      char letter;
+      if (indented && digits > 0 && digits < kept && head[digits] == '.') {
+        tell_gap();
+        say(line_number, severity::error,
+            "starts with whitespace, so it is not read as an item; delete the spaces");
+      } else if (!indented && has_letter_for_digit(head, kept, false, &letter)) {
+        tell_gap();
+        begin(line_number, severity::error);
+        put_letter_for_digit(letter);
+        finish();
+      } else if (kept == 0 || items == 0) {
       } else if (!longer && is_page_header(head, kept)) {
         if (header_line == 0) header_line = line_number;
       } else if (loose_line == 0) {
@@ -521,7 +655,15 @@ bool check_item_file() {
     }
     if (got == text_status::error) return false;
   }
-  if (items < report_item_count) {
+  return true;
+}
+
+// Ends the check of "TEST.TXT" read, whose line ends are CR alone if
+// CR_ONLY.
+void end_item_file(bool cr_only) {
+  if (cr_only) {
+    say_cr_only();
+  } else if (items < report_item_count) {
     begin(0, severity::error);
     if (items == 0) {
       put("no item lines; no item is listed");
@@ -541,17 +683,104 @@ bool check_item_file() {
     }
     finish();
   }
+}
+
+// What the bytes of a file show that its text hides: the line of a Ctrl-Z
+// that ends the text (0: none), how many lines after it would key or be
+// item lines, and whether its line ends are CR alone.
+struct hidden_text {
+  sys_count ctrl_z_line;
+  sys_count lines_after;
+  bool cr_only;
+};
+
+// Reads the file NAME once more, as bytes, for what its text hides; KEYS
+// if it is a key file.  Returns false after a failure (reported).
+bool read_hidden(char *name, bool keys, hidden_text *hidden) {
+  int err;
+  int handle = sys_open(name, &err);
+  if (handle < 0) {
+    report_error(name, err);
+    return false;
+  }
+  hidden->ctrl_z_line = 0;
+  hidden->lines_after = 0;
+  sys_count lfs = 0;
+  bool cr_before = false;     // the byte before was a CR
+  bool cr_then_text = false;  // a CR was followed by text
+  char line[key_line_keep];   // a line after the Ctrl-Z, CRs dropped
+  std::size_t len = 0;
+  auto count_line = [&] {
+    unsigned item;
+    std::size_t at;
+    if (keys ? parse_key_line(line, len, &item, &at) == key_line::keyed
+             : len > 0 && is_digit(static_cast<unsigned char>(line[0])))
+      ++hidden->lines_after;
+    len = 0;
+  };
+  char bytes[256];
+  std::ptrdiff_t got;
+  do {
+    got = sys_read(handle, bytes, sizeof bytes, &err);
+    for (std::ptrdiff_t i = 0; i < got; ++i) {
+      char c = bytes[i];
+      if (hidden->ctrl_z_line == 0) {
+        if (c == 26) hidden->ctrl_z_line = lfs + 1;
+        if (c == '\n') ++lfs;
+        cr_then_text = cr_then_text || (cr_before && c != '\r' && c != '\n' && c != 26);
+        cr_before = c == '\r';
+      } else if (c == '\n') {
+        count_line();
+      } else if (c != '\r' && len < sizeof line) {
+        line[len++] = c;
+      }
+    }
+  } while (got == static_cast<std::ptrdiff_t>(sizeof bytes));
+  if (len > 0) count_line();
+  hidden->cr_only = lfs == 0 && cr_then_text;
+  if (got < 0) {
+    report_error(name, err);
+    sys_close(handle, &err);
+    return false;
+  }
+  if (!sys_close(handle, &err)) {
+    report_error(name, err);
+    return false;
+  }
   return true;
 }
 
-// Checks the file NAME with CHECK.  Returns false when it could not be
-// opened, read or closed (reported).
-bool check_file(char *name, bool (*check)()) {
+// Checks the file NAME, a key file if KEYS, else "TEST.TXT".  Returns false
+// when it could not be opened, read or closed (reported).
+bool check_file(char *name, bool keys) {
   if (!text_open(name)) return false;
   file_name = name;
   line_number = 0;
-  bool read = check();
-  return text_close() && read;
+  bool read = keys ? check_key_file() : check_item_file();
+  hidden_text hidden = {0, 0, false};
+  if (!text_close() || !read ||
+      ((keys || items < report_item_count) && !read_hidden(name, keys, &hidden))) {
+    high_line = 0;
+    return false;
+  }
+  if (hidden.lines_after > 0) {
+    begin(hidden.ctrl_z_line, severity::error);
+    put("a Ctrl-Z byte ends the text here, so the ");
+    bool one = hidden.lines_after == 1;
+    if (!one) {
+      put_number(hidden.lines_after);
+      put(" ");
+    }
+    put(keys ? "key line" : "item line");
+    put(one ? " after it is not read" : "s after it are not read");
+    put("; delete it");
+    finish();
+  }
+  if (keys)
+    end_key_file(hidden.cr_only);
+  else
+    end_item_file(hidden.cr_only);
+  return true;
 }
 
 }  // namespace
@@ -562,9 +791,9 @@ int check_files() {
   for (int scale = 1; scale < scale_count; ++scale) {
     char name[key_name_size];
     key_file_name(scale, name);
-    if (!check_file(name, check_key_file)) trouble = true;
+    if (!check_file(name, true)) trouble = true;
   }
   char name[] = "TEST.TXT";
-  if (!check_file(name, check_item_file)) trouble = true;
+  if (!check_file(name, false)) trouble = true;
   return trouble ? check_trouble : serious ? check_findings : check_clean;
 }

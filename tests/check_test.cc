@@ -143,7 +143,8 @@ TEST(Check, EachFindingAtItsLine) {
        "KEY.F:5: note: item 12 again, as on line 3\n"},
       {"neither T nor F", [](file_set &f) { f["KEY.Si"] += "5. t\r\n6. \x80\r\n"; },
        "KEY.Si:5: warning: answer \"t\" for item 5 is neither T nor F\n"
-       "KEY.Si:6: warning: answer \"\\x80\" for item 6 is neither T nor F\n"},
+       "KEY.Si:6: warning: answer \"\\x80\" (a euro sign in Windows text, an accented letter in "
+       "DOS text) for item 6 is neither T nor F\n"},
       {"leading whitespace", [](file_set &f) { f["KEY.Pa"] += " \t5. T\r\n   a note\r\n"; },
        "KEY.Pa:5: error: starts with whitespace, so it is not read as a key line\n"},
       {"leading whitespace longer than a key line is read",
@@ -166,6 +167,72 @@ TEST(Check, EachFindingAtItsLine) {
              "12 T\r\n";
        },
        ""},
+      {"a curly quote for an answer",
+       [](file_set &f) { f["KEY.Si"] += "52. \x93\r\n53. \xc4\r\n"; },
+       "KEY.Si:5: warning: answer \"\\x93\" (a curly quote in Windows text, an accented letter "
+       "in DOS text) for item 52 is neither T nor F\n"
+       "KEY.Si:6: warning: answer \"\\xc4\" (an accented letter in Windows text, a line-drawing "
+       "character in DOS text) for item 53 is neither T nor F\n"},
+      {"a Ctrl-Z before key lines",
+       [](file_set &f) { f["KEY.Pd"].replace(f["KEY.Pd"].find("62."), 0, "\x1a"); },
+       "KEY.Pd:3: error: a Ctrl-Z byte ends the text here, so the 2 key lines after it are not "
+       "read; delete it\n"},
+      {"a Ctrl-Z before one key line",
+       [](file_set &f) { f["KEY.Pd"] += "x\x1a\r\nNotes\r\n70. T"; },
+       "KEY.Pd:5: error: a Ctrl-Z byte ends the text here, so the key line after it is not read; "
+       "delete it\n"},
+      {"two keys on a line", [](file_set &f) { f["KEY.D"] += "103. F    104. F\r\n"; },
+       "KEY.D:5: error: a second key, for item 104, is not read; put it on a line of its own\n"},
+      {"two answers", [](file_set &f) { f["KEY.K"] += "174. T F\r\n175. FT\r\n176. T Fx\r\n"; },
+       "KEY.K:5: warning: a second answer, \"F\", after \"T\" for item 174; only the first is "
+       "read\n"
+       "KEY.K:6: warning: a second answer, \"T\", after \"F\" for item 175; only the first is "
+       "read\n"},
+      {"letters typed for digits",
+       [](file_set &f) {
+         f["KEY.Ma"] = insert_line(f["KEY.Ma"], 1, "I. Items answered True");
+         f["KEY.Ma"] += "l6. F\r\n1O5. T\r\nOo. T\r\n";
+       },
+       "KEY.Ma:6: error: the letter \"l\" stands where a digit belongs, so the line is not read; "
+       "type the digit 1\n"
+       "KEY.Ma:7: error: the letter \"O\" stands where a digit belongs, so the line is not read; "
+       "type the digit 0\n"},
+      {"a key file with CR line ends alone",
+       [](file_set &f) { f["KEY.Hs"] = "Scale Hs key\r31. T\r32. F\r"; },
+       "KEY.Hs: error: line ends are CR alone, so the file reads as one line; save it with CR "
+       "LF\n"},
+      {"TEST.TXT with CR line ends alone",
+       [](file_set &f) { f["TEST.TXT"] = "A title\r1. One\r2. Two\r"; },
+       "TEST.TXT: error: line ends are CR alone, so the file reads as one line; save it with CR "
+       "LF\n"},
+      {"an indented item line",
+       [](file_set &f) { f["TEST.TXT"] = replace_line(f["TEST.TXT"], 92, " 90. I would feel"); },
+       "TEST.TXT:92: error: starts with whitespace, so it is not read as an item; delete the "
+       "spaces\n"
+       "TEST.TXT:93: error: item 90 begins with \"91\"; items are counted by position, so it gets "
+       "the keys of item 90\n"
+       "TEST.TXT: error: only 398 item lines; item 399 is not listed\n"},
+      {"a letter for a digit in an item line",
+       [](file_set &f) { f["TEST.TXT"] = replace_line(f["TEST.TXT"], 18, "l6. Sixteen."); },
+       "TEST.TXT:18: error: the letter \"l\" stands where a digit belongs, so the line is not "
+       "read; type the digit 1\n"
+       "TEST.TXT:19: error: item 16 begins with \"17\"; items are counted by position, so it gets "
+       "the keys of item 16\n"
+       "TEST.TXT: error: only 398 item lines; item 399 is not listed\n"},
+      {"a continuation after a lost line names the line as numbered",
+       [](file_set &f) {
+         f["TEST.TXT"] = insert_line(remove_line(f["TEST.TXT"], 121), 122, "and so it goes on.");
+       },
+       "TEST.TXT:121: error: item 119 begins with \"120\"; items are counted by position, so it "
+       "gets the keys of item 119\n"
+       "TEST.TXT:122: error: not an item line, so it is not listed; if it goes on from item 119 "
+       "(the line numbered \"120\"), join the two lines\n"
+       "TEST.TXT: error: only 398 item lines; item 399 is not listed\n"},
+      {"a Ctrl-Z before item lines",
+       [](file_set &f) { f["TEST.TXT"].replace(f["TEST.TXT"].find("\n200.") + 1, 0, "\x1a"); },
+       "TEST.TXT:202: error: a Ctrl-Z byte ends the text here, so the 200 item lines after it are "
+       "not read; delete it\n"
+       "TEST.TXT: error: only 199 item lines; items 200 to 399 are not listed\n"},
       {"a lost item line", [](file_set &f) { f["TEST.TXT"] = remove_line(f["TEST.TXT"], 202); },
        "TEST.TXT:202: error: item 200 begins with \"201\"; items are counted by position, so it "
        "gets the "
