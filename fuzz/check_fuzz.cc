@@ -1,15 +1,20 @@
 // One input split at 0xFE bytes into the fourteen key files and TEST.TXT,
 // checked.  The findings and the status must be byte for byte those that a
 // plain reading of the same files gives here: every line whole in hand,
-// judged by the written rules of the check, one rule after the other.
+// judged by the written rules of the check, one rule after the other.  And
+// what the findings say a key line keys, or that it keys nothing, must hold
+// in the answer table that the listing loads.
 #include <algorithm>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "check.h"
 #include "fuzz_util.h"
+#include "keys.h"
 #include "out.h"
+#include "tables.h"
 
 namespace {
 
@@ -417,6 +422,78 @@ std::string plain_item_findings(const std::string &bytes) {
   return out;
 }
 
+// The column of scale FILE + 1 in the answer table that the listing loads
+// from the files in the current directory, with BYTES as that key file.
+std::string loaded_column(int file, const std::string &bytes) {
+  std::string name = fuzz_file_name(file);
+  fuzz_write(name, bytes.data(), bytes.size());
+  std::memset(answer_table, ' ', sizeof answer_table);
+  FUZZ_CHECK(load_answer_keys());
+  std::string column;
+  for (int item = 0; item < item_rows; ++item) column += answer_table[item][file + 1];
+  return column;
+}
+
+// BYTES without the text of their line LINE (from 1, counted at LFs), or,
+// if CUT, with nothing after it.
+std::string without_line(const std::string &bytes, std::size_t line, bool cut) {
+  std::size_t start = 0;
+  for (std::size_t n = 1; n < line && start != std::string::npos; ++n) {
+    start = bytes.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos) return bytes;
+  std::size_t end = bytes.find('\n', start);
+  end = end == std::string::npos ? bytes.size() : end + 1;
+  // A Ctrl-Z in the line ends its text: what follows it stays unread.
+  end = std::min(end, bytes.find('\x1a', start));
+  return cut ? bytes.substr(0, end) : bytes.substr(0, start) + bytes.substr(end);
+}
+
+// Holds the check's FINDINGS about key files against the answer table that
+// the listing loads from FILES, in the current directory:
+//   - a line said not to be read keys nothing: without it, the same table;
+//   - a line said to key an item keys it: the table of the file cut after
+//     it has an answer for the item, another than cut before it when the
+//     line replaces an answer;
+//   - a file said to key nothing leaves its column blank.
+// At most a few findings an input, for speed.
+void hold_against_table(const std::string &findings, const std::vector<std::string> &files) {
+  static const std::regex line_finding(
+      "KEY\\.(\\w+):(\\d+): \\w+: (.*(is not read|item (\\d+) again|for item (\\d+)|item "
+      "(\\d+) is not listed).*)");
+  static const std::regex no_keys("KEY\\.(\\w+): error: no key lines.*");
+  std::istringstream lines(findings);
+  std::string finding;
+  for (int held = 0; held < 4 && std::getline(lines, finding); ++held) {
+    std::smatch m;
+    bool about_line = std::regex_match(finding, m, line_finding);
+    if (!about_line && !std::regex_match(finding, m, no_keys)) continue;
+    int file = 0;
+    while (fuzz_scales[file] != m[1].str()) ++file;
+    const std::string &bytes = files[static_cast<std::size_t>(file)];
+    std::string whole = loaded_column(file, bytes);
+    if (!about_line) {
+      FUZZ_CHECK(whole == std::string(item_rows, ' '));
+    } else {
+      std::size_t line = std::stoul(m[2].str());
+      if (m[4].str() == "is not read" && m[3].str().find("a second key") == std::string::npos &&
+          m[3].str().find("Ctrl-Z") == std::string::npos) {
+        FUZZ_CHECK(loaded_column(file, without_line(bytes, line, false)) == whole);
+      } else if (m[4].str() != "is not read") {
+        std::size_t item = std::stoul(m[5].matched   ? m[5].str()
+                                      : m[6].matched ? m[6].str()
+                                                     : m[7].str());
+        std::string upto = loaded_column(file, without_line(bytes, line, true));
+        FUZZ_CHECK(upto[item] != ' ');
+        if (m[3].str().find(" replaces ") != std::string::npos)
+          FUZZ_CHECK(loaded_column(file, without_line(bytes, line - 1, true))[item] != upto[item]);
+      }
+    }
+    fuzz_write(fuzz_file_name(file), bytes.data(), bytes.size());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -442,8 +519,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   int status = check_files();
   FUZZ_CHECK(out_finish() == 0);
   std::string findings = fuzz_take_stdout();
-  FUZZ_CHECK(chdir(start.c_str()) == 0);
   FUZZ_CHECK(status == want_status);
   FUZZ_CHECK(findings == want);
+  if (status != 2) hold_against_table(findings, files);
+  FUZZ_CHECK(chdir(start.c_str()) == 0);
   return 0;
 }
