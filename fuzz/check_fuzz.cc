@@ -179,7 +179,10 @@ key_parse parse_key(const std::string &line) {
 }
 
 // The findings of key file NAME holding BYTES.
-std::string plain_key_findings(const std::string &name, const std::string &bytes) {
+// The findings of key file NAME holding BYTES; *LISTED is set to the
+// answers it keys for items 1 to 399.
+std::string plain_key_findings(const std::string &name, const std::string &bytes,
+                               std::string *listed) {
   std::vector<std::string> lines = dos_lines(bytes);
   // Each line's finding but those about keys past 399, and what it keys.
   struct judged {
@@ -303,6 +306,7 @@ std::string plain_key_findings(const std::string &name, const std::string &bytes
     out += name + cr_only_finding;
   else if (!any)
     out += name + ": error: no key lines; the scale keys no item\n";
+  *listed = std::string(answer.begin() + 1, answer.begin() + 400);
   return out;
 }
 
@@ -501,13 +505,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::vector<std::string> files = fuzz_input_files(data, size);
   std::string want;
   int want_status = 0;
+  std::vector<std::string> listed(14);  // of the key files read, else ""
   for (int file = 0; file < 15; ++file) {
     const std::string &text = files[static_cast<std::size_t>(file)];
-    if (utf16_mark(text))
+    if (utf16_mark(text)) {
       want_status = 2;
-    else
-      want +=
-          file < 14 ? plain_key_findings(fuzz_file_name(file), text) : plain_item_findings(text);
+      continue;
+    }
+    if (file == 14) {
+      want += plain_item_findings(text);
+      continue;
+    }
+    std::string &mine = listed[static_cast<std::size_t>(file)];
+    want += plain_key_findings(fuzz_file_name(file), text, &mine);
+    if (mine == std::string(399, ' ')) continue;
+    for (int earlier = 0; earlier < file; ++earlier)
+      if (listed[static_cast<std::size_t>(earlier)] == mine) {
+        want += fuzz_file_name(file) + ": warning: keys items 1 to 399 just as " +
+                fuzz_file_name(earlier) + " does; is it a copy?\n";
+        break;
+      }
   }
   if (want_status == 0 && (want.find(": error: ") != std::string::npos ||
                            want.find(": warning: ") != std::string::npos))

@@ -9,7 +9,8 @@
 //   - an answer other than T or F
 //   - keys an item a second time, with another answer or the same
 //   - a key line behind leading whitespace, however long
-// The check keeps, per listed item, the answer and the line that keyed it
+// A key file that keys items 1 to 399 just as an earlier one does is told
+// as a likely copy.  The check keeps, per listed item, the answer and the line that keyed it
 // last.  Keys of items 400 to 999 come in blocks in the key files of a
 // longer form: such a key is told on its line only when neither the key
 // line before it nor the next line that keys or has a finding keys such an
@@ -65,6 +66,14 @@ constexpr int listed_rows = report_item_count + 1;
 char keyed_answer[listed_rows];
 sys_count keyed_line[listed_rows];
 bool keyed_any;
+
+// The key files: their names as found, and for each read whole whether it
+// keys a listed item and a hash of its listed items' answers, so that a
+// copy of another is told.
+char key_names[scale_count][key_name_size];
+bool keys_listed[scale_count];
+std::uint32_t listed_hash[scale_count];
+int scale;
 
 // Its keys of items 400 to 999: whether the last key line keyed one; the
 // line and item of one whose next key line decides whether it is told on
@@ -445,6 +454,27 @@ void end_key_file(bool cr_only) {
     say_cr_only();
   else if (!keyed_any)
     say(0, severity::error, "no key lines; the scale keys no item");
+  // FNV-1a over the answers of items 1 to 399.
+  std::uint32_t hash = 2166136261u;
+  bool listed = false;
+  for (int item = 1; item < listed_rows; ++item) {
+    hash = (hash ^ static_cast<unsigned char>(keyed_answer[item])) * 16777619u;
+    listed = listed || keyed_answer[item] != ' ';
+  }
+  keys_listed[scale] = listed;
+  listed_hash[scale] = hash;
+  for (int earlier = 1; earlier < scale && listed; ++earlier) {
+    if (keys_listed[earlier] && listed_hash[earlier] == hash) {
+      begin(0, severity::warning);
+      put("keys items 1 to ");
+      put_number(report_item_count);
+      put(" just as ");
+      put(key_names[earlier]);
+      put(" does; is it a copy?");
+      finish();
+      break;
+    }
+  }
 }
 
 // An item line's number: its first digits (up to shown_digits, then "...")
@@ -788,10 +818,10 @@ bool check_file(char *name, bool keys) {
 int check_files() {
   serious = false;
   bool trouble = false;
-  for (int scale = 1; scale < scale_count; ++scale) {
-    char name[key_name_size];
-    key_file_name(scale, name);
-    if (!check_file(name, true)) trouble = true;
+  for (scale = 1; scale < scale_count; ++scale) {
+    keys_listed[scale] = false;
+    key_file_name(scale, key_names[scale]);
+    if (!check_file(key_names[scale], true)) trouble = true;
   }
   char name[] = "TEST.TXT";
   if (!check_file(name, false)) trouble = true;
