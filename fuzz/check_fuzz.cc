@@ -263,6 +263,40 @@ std::string plain_key_findings(const std::string &name, const std::string &bytes
       out = at + "warning: item " + item + " again: answer " + quoted(a) + " replaces " +
             quoted(before) + " from line " + std::to_string(before_line) + "\n";
   }
+  // The heading: the first line with text, when no key line, no finding,
+  // and not indented.
+  std::size_t first = 0;
+  while (first < lines.size() &&
+         lines[first].find_first_not_of(" \t\n\v\f\r") == std::string::npos)
+    ++first;
+  if (first < lines.size() && !space(lines[first][0]) && !digit(lines[first][0]) &&
+      judge[first].finding.empty()) {
+    std::string heading = lines[first].substr(0, 254);
+    // For each scale, the two shapes of a heading that names it.
+    static const std::vector<std::pair<std::regex, std::regex>> shapes = [] {
+      std::vector<std::pair<std::regex, std::regex>> all;
+      for (std::string scale : fuzz_scales)
+        all.emplace_back(
+            std::regex("(Scale |scale |SCALE |KEY\\.|key\\.)" + scale + "([^A-Za-z]|$)"),
+            std::regex("(^|[^A-Za-z])" + scale + " (scale|Scale|SCALE)([^A-Za-z]|$)"));
+      return all;
+    }();
+    auto names = [&heading](const std::string &scale) {
+      std::size_t i = 0;
+      while (fuzz_scales[i] != scale) ++i;
+      return std::regex_search(heading, shapes[i].first) ||
+             std::regex_search(heading, shapes[i].second);
+    };
+    std::string own = name.substr(4);
+    for (const char *other : fuzz_scales)
+      if (other != own && names(other)) {
+        if (!names(own))
+          judge[first].finding = name + ":" + std::to_string(first + 1) +
+                                 ": warning: the heading names scale " + other + ", not " + own +
+                                 "; is the file misnamed?\n";
+        break;
+      }
+  }
   // A key past 399 is in a block when the key line before it keys past
   // 399, or the next line that keys or has a finding does.
   std::string out;

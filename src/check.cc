@@ -10,11 +10,12 @@
 //   - keys an item a second time, with another answer or the same
 //   - a key line behind leading whitespace, however long
 // A key file that keys items 1 to 399 just as an earlier one does is told
-// as a likely copy.  The check keeps, per listed item, the answer and the line that keyed it
-// last.  Keys of items 400 to 999 come in blocks in the key files of a
-// longer form: such a key is told on its line only when neither the key
-// line before it nor the next line that keys or has a finding keys such an
-// item too; the others are counted and told once for the file.
+// as a likely copy, and a heading (the first line with text, if it keys
+// nothing) that names another scale and not its own as misnamed.  The check keeps, per listed
+// item, the answer and the line that keyed it last.  Keys of items 400 to 999 come in blocks in
+// the key files of a longer form: such a key is told on its line only when neither the key line
+// before it nor the next line that keys or has a finding keys such an item too; the others are
+// counted and told once for the file.
 //
 // "TEST.TXT": items are counted by position, so an item line lost, added
 // or split moves every later item onto other keys.
@@ -71,6 +72,7 @@ bool keyed_any;
 // keys a listed item and a hash of its listed items' answers, so that a
 // copy of another is told.
 char key_names[scale_count][key_name_size];
+bool heading_due;  // no line with text yet: the next may be a heading
 bool keys_listed[scale_count];
 std::uint32_t listed_hash[scale_count];
 int scale;
@@ -286,6 +288,42 @@ void put_letter_for_digit(char letter) {
   put(digit_for(letter) == '1' ? "; type the digit 1" : "; type the digit 0");
 }
 
+// Whether the LEN bytes at LINE end with WORD before offset AT, or start
+// with it at AT.
+bool word_before(const char *line, std::size_t at, const char *word) {
+  std::size_t n = std::strlen(word);
+  return at >= n && std::memcmp(line + at - n, word, n) == 0;
+}
+bool word_at(const char *line, std::size_t len, std::size_t at, const char *word) {
+  std::size_t n = std::strlen(word);
+  return len - at >= n && std::memcmp(line + at, word, n) == 0;
+}
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Whether the LEN bytes at LINE name scale S as a heading does: its name a
+// word of its own in "Scale Hy", "Hy scale" or "KEY.Hy" (any case of
+// "scale" and "key").
+bool names_scale(const char *line, std::size_t len, int s) {
+  const char *name = scale_names[s];
+  std::size_t n = std::strlen(name);
+  for (std::size_t at = 0; at + n <= len; ++at) {
+    std::size_t end = at + n;
+    if (std::memcmp(line + at, name, n) != 0 || (end < len && is_letter(line[end]))) continue;
+    if (word_before(line, at, "Scale ") || word_before(line, at, "scale ") ||
+        word_before(line, at, "SCALE ") || word_before(line, at, "KEY.") ||
+        word_before(line, at, "key."))
+      return true;
+    std::size_t after = end + sizeof " scale" - 1;
+    if ((at == 0 || !is_letter(line[at - 1])) &&
+        (word_at(line, len, end, " scale") || word_at(line, len, end, " Scale") ||
+         word_at(line, len, end, " SCALE")) &&
+        (after == len || !is_letter(line[after])))
+      return true;
+  }
+  return false;
+}
+
 // Judges a key file's line, the LEN bytes at LINE as read_judged_line
 // read them.
 void check_key_line(const char *line, std::size_t len, bool indented) {
@@ -293,10 +331,13 @@ void check_key_line(const char *line, std::size_t len, bool indented) {
   std::size_t at;
   key_line got = parse_key_line(line, len, &item, &at);
   if (indented) {
+    if (len > 0) heading_due = false;
     if (got == key_line::keyed)
       say(line_number, severity::error, "starts with whitespace, so it is not read as a key line");
     return;
   }
+  bool heading = heading_due && len > 0;
+  if (len > 0) heading_due = false;
   char letter;
   if ((got == key_line::not_key || got == key_line::no_dot) &&
       has_letter_for_digit(line, len, true, &letter)) {
@@ -307,6 +348,18 @@ void check_key_line(const char *line, std::size_t len, bool indented) {
   }
   switch (got) {
     case key_line::not_key:
+      for (int other = 1; heading && other < scale_count; ++other) {
+        if (other == scale || !names_scale(line, len, other)) continue;
+        if (names_scale(line, len, scale)) break;
+        begin(line_number, severity::warning);
+        put("the heading names scale ");
+        put(scale_names[other]);
+        put(", not ");
+        put(scale_names[scale]);
+        put("; is the file misnamed?");
+        finish();
+        break;
+      }
       return;
     case key_line::no_dot:
       say(line_number, severity::error, "no \".\" after the item number; the line is not read");
@@ -416,6 +469,7 @@ bool check_key_file() {
   std::memset(keyed_answer, ' ', sizeof keyed_answer);
   std::memset(keyed_line, 0, sizeof keyed_line);
   keyed_any = false;
+  heading_due = true;
   last_key_high = false;
   high_line = 0;
   block_count = 0;
