@@ -55,6 +55,11 @@ constexpr std::size_t number_keep = 64;
 const char *file_name;
 sys_count line_number;
 
+// The start of the last line of the file whose text was read, and its
+// number: what a Ctrl-Z hides lies after it.
+sys_offset tail_offset;
+sys_count tail_line;
+
 // How serious a finding is.
 enum class severity { error, warning, note };
 
@@ -240,7 +245,11 @@ text_status read_judged_line(char *line, std::size_t *len, bool *indented) {
     std::size_t n;
     text_status got = text_read(&bytes, &n);
     if (got != text_status::more) return got;
-    if (first) *indented = is_space(static_cast<unsigned char>(*bytes));
+    if (first) {
+      *indented = is_space(static_cast<unsigned char>(*bytes));
+      tail_offset = text_offset(bytes);
+      tail_line = line_number + 1;
+    }
     first = false;
     for (; *indented && *len == 0 && n > 0 && is_space(static_cast<unsigned char>(*bytes)); --n)
       ++bytes;
@@ -699,6 +708,8 @@ bool check_item_file() {
     if (got == text_status::error) return false;
     ++line_number;
     if (got == text_status::line_end) continue;
+    tail_offset = text_offset(bytes);
+    tail_line = line_number;
     if (is_digit(static_cast<unsigned char>(*bytes))) {
       tell_gap();
       got = check_item_line(bytes, len);
@@ -779,17 +790,24 @@ struct hidden_text {
 };
 
 // Reads the file NAME once more, as bytes, for what its text hides; KEYS
-// if it is a key file.  Returns false after a failure (reported).
-bool read_hidden(char *name, bool keys, hidden_text *hidden) {
+// if it is a key file.  Reads it whole if WHOLE (its text has no LF, so
+// its line ends may be CR alone), else from the start of its last line
+// with text.  Returns false after a failure (reported).
+bool read_hidden(char *name, bool keys, bool whole, hidden_text *hidden) {
   int err;
   int handle = sys_open(name, &err);
   if (handle < 0) {
     report_error(name, err);
     return false;
   }
+  if (!whole && !sys_seek(handle, tail_offset, &err)) {
+    report_error(name, err);
+    sys_close(handle, &err);
+    return false;
+  }
   hidden->ctrl_z_line = 0;
   hidden->lines_after = 0;
-  sys_count lfs = 0;
+  sys_count lfs = whole ? 0 : tail_line - 1;
   bool cr_before = false;     // the byte before was a CR
   bool cr_then_text = false;  // a CR was followed by text
   char line[key_line_keep];   // a line after the Ctrl-Z, CRs dropped
@@ -821,7 +839,7 @@ bool read_hidden(char *name, bool keys, hidden_text *hidden) {
     }
   } while (got == static_cast<std::ptrdiff_t>(sizeof bytes));
   if (len > 0) count_line();
-  hidden->cr_only = lfs == 0 && cr_then_text;
+  hidden->cr_only = whole && lfs == 0 && cr_then_text;
   if (got < 0) {
     report_error(name, err);
     sys_close(handle, &err);
@@ -840,10 +858,15 @@ bool check_file(char *name, bool keys) {
   if (!text_open(name)) return false;
   file_name = name;
   line_number = 0;
+  tail_offset = 0;
+  tail_line = 1;
   bool read = keys ? check_key_file() : check_item_file();
+  // A file that cannot seek (a pipe) cannot be read again.
+  int again = read ? text_can_reread() : 0;
   hidden_text hidden = {0, 0, false};
-  if (!text_close() || !read ||
-      ((keys || items < report_item_count) && !read_hidden(name, keys, &hidden))) {
+  if (!text_close() || !read || again < 0 ||
+      (again > 0 && (keys || items < report_item_count) &&
+       !read_hidden(name, keys, line_number <= 1, &hidden))) {
     high_line = 0;
     return false;
   }

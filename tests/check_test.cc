@@ -115,6 +115,40 @@ TEST(Check, EachFindingAtItsLine) {
   }
 }
 
+// A key file and TEST.TXT that are pipes are read once, as the listing
+// reads them: what a Ctrl-Z hides there is not looked for.
+TEST(CheckPipes, ReadOnce) {
+  if (windows_build()) GTEST_SKIP() << "no named pipes";
+  scratch_dir dir;
+  fs::path work = dir.path / "run";
+  fs::create_directory(work);
+  file_set files = clean_files();
+  write_file(dir.path / "keys", files["KEY.Pd"] + "12 T\r\n\x1a" + "13. T\r\n");
+  std::string items = files["TEST.TXT"];
+  write_file(dir.path / "items",
+             items.erase(items.find("\n300.") + 1, items.find("\n301.") - items.find("\n300.")));
+  for (const auto &[name, bytes] : files)
+    if (name != "KEY.Pd" && name != "TEST.TXT") write_file(work / name, bytes);
+  fs::path out = dir.path / "stdout", err = dir.path / "stderr";
+  // The writers' output away from the test's, and stopped if the tool
+  // leaves a pipe unopened.
+  std::string command = "cd '" + work.string() +
+                        "' && mkfifo KEY.Pd TEST.TXT && { cat ../keys >KEY.Pd & } >/dev/null 2>&1 "
+                        "&& keys=$! && { cat ../items >TEST.TXT & } >/dev/null 2>&1 && items=$! "
+                        "&& timeout 20 " +
+                        tool_runner() + " '" + tool_path() + "' --check </dev/null >'" +
+                        out.string() + "' 2>'" + err.string() +
+                        "'; status=$?; kill $keys $items 2>/dev/null; exit $status";
+  outcome r = run_shell(command, out, err);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "KEY.Pd:5: error: no \".\" after the item number; the line is not read\n"
+            "TEST.TXT:302: error: item 300 begins with \"301\"; items are counted by position, so "
+            "it gets the keys of item 300\n"
+            "TEST.TXT: error: only 398 item lines; item 399 is not listed\n");
+  EXPECT_EQ(r.err, "");
+}
+
 TEST(Check, UnreadableFilesAndFindingsBoth) {
   file_set files = clean_files();
   files.erase("KEY.Pd");
