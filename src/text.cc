@@ -84,12 +84,12 @@ text_status fill() {
   return n > 0 ? text_status::more : text_status::end;
 }
 
-// Hands the bytes from FROM up to END to TAKE, in runs between CRs.
-void take_text(const char *from, const char *end, void (*take)(const char *, std::size_t)) {
-  while (from < end) {
+// Hands the bytes from FROM up to TO to TAKE, in runs between CRs.
+void take_text(const char *from, const char *to, void (*take)(const char *, std::size_t)) {
+  while (from < to) {
     const char *cr =
-        static_cast<const char *>(std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
-    if (cr == nullptr) cr = end;
+        static_cast<const char *>(std::memchr(from, '\r', static_cast<std::size_t>(to - from)));
+    if (cr == nullptr) cr = to;
     if (cr > from) take(from, static_cast<std::size_t>(cr - from));
     from = cr + 1;
   }
