@@ -113,12 +113,6 @@ bool sys_close(int h, int *err);
 // Whether ERR says that the handle was not open at all.
 bool sys_not_open(int err);
 
-// Resizes the block at P (nullptr: none yet) to N bytes, keeping its
-// contents.  Returns the block, or nullptr when there is no room (P is then
-// still valid).  The tool holds one such block at a time, and only while it
-// reads a pipe, which cannot seek.
-void *sys_grow(void *p, std::size_t n);
-
 // The system's text for the error ERR.
 const char *sys_error_text(int err);
 
