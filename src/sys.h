@@ -86,10 +86,11 @@ void sys_start();
 
 // Opens NAME, relative to the current directory, for reading bytes as they
 // stand.  NAME is tried as it is; where the system tells names apart by
-// case and no entry of that exact name exists, the one entry whose name
+// case and no file of that exact name exists, the one entry whose name
 // equals it ignoring ASCII case is opened instead, as MS-DOS would find it,
 // and NAME is rewritten to that spelling (it has the same length).  Several
-// such entries give sys_ambiguous.  Returns a handle, or -1 with *ERR set.
+// such entries give sys_ambiguous.  An entry that leads to no file (a
+// symbolic link to nothing) counts as none.  Returns a handle, or -1 with *ERR set.
 int sys_open(char *name, int *err);
 
 // Reads from handle H into BUF until N bytes are read or the file ends,
