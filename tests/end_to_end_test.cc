@@ -154,8 +154,8 @@ TEST(Listing, MixedWhitespaceAcrossBlocks) {
 // cannot be read again, and the run fails with "line too long" and a
 // listing cut before that item; at a line's end it is dropped all the
 // same.  Each TEST.TXT: a first line that puts the run's start BEFORE
-// bytes before the first block's end, "1. a", RUN bytes of whitespace, then
-// TAIL.
+// bytes before the second block's end, "1. a", RUN bytes of whitespace,
+// then TAIL.
 TEST(Pipe, HeldWhitespace) {
   if (windows_build()) GTEST_SKIP();
   struct pipe_case {
@@ -176,8 +176,8 @@ TEST(Pipe, HeldWhitespace) {
     SCOPED_TRACE(c.what);
     std::string blanks;
     while (blanks.size() < c.run) blanks += blanks.size() % 2 ? '\t' : ' ';
-    std::string head = std::string(sys_block_size - c.before - 6, 'T') + "\r\n1. a";
-    ASSERT_EQ(head.size(), sys_block_size - c.before);
+    std::string head = std::string(2 * sys_block_size - c.before - 6, 'T') + "\r\n1. a";
+    ASSERT_EQ(head.size(), 2 * sys_block_size - c.before);
     fixture f("tests/data/noitems", [&](std::string &name, std::string &bytes) {
       bytes = name == "TEST.TXT" ? head + blanks + c.tail : "";
     });
