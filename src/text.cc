@@ -45,13 +45,6 @@ bool read_failed;         // a failed read of this file has been reported
 sys_offset block_offset;  // the file offset of block[0]
 sys_offset file_offset;   // the file offset of the next block
 
-// Reports the failure ERR of the current file, once.  Returns text_status::error.
-text_status failed(int err) {
-  report_error(handle_name, err);
-  read_failed = true;
-  return text_status::error;
-}
-
 // Reports the failure REASON of the current file, once.  Returns
 // text_status::error.
 text_status failed(const char *reason) {
@@ -59,6 +52,9 @@ text_status failed(const char *reason) {
   read_failed = true;
   return text_status::error;
 }
+
+// The same, for the system's error ERR.
+text_status failed(int err) { return failed(sys_error_text(err)); }
 
 // Makes sure that the block holds unread text.  Returns text_status::more,
 // text_status::end or text_status::error.
