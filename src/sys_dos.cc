@@ -13,6 +13,10 @@
 #include "sys.h"
 #include "sys_bare.h"
 
+#ifndef __i386__
+#error "sys_dos.cc is code for a 386 in real mode: it needs -m16 -march=i386"
+#endif
+
 extern "C" {
 // The command tail in the PSP (from dos.ld): a length byte, then the text,
 // ended by a CR.
