@@ -78,24 +78,41 @@
       }
       list.append(item);
     }
+    const missing = names.filter((f) => !f.as).length;
+    $('names-box').open = !found.length || missing > 0;
+    $('names-heading').textContent = !found.length ? 'The files to choose'
+      : missing ? `The files read: ${plural(missing, 'name', 'names')} not found` : 'The files read: all found';
   }
 
+  // Runs the tool on the files CHOICE gives (a function, so that a run
+  // again reads them as they are now).
   async function run(choice) {
     started = performance.now();
     lastChoice = choice;
     $('again').hidden = false;
-    const files = await choice();
-    if (!expected) { pending = files; return; }
-    if (body.dataset.state === 'running') {
-      worker.terminate();
-      body.dataset.state = 'waiting';
-      expected = null;
-      pending = files;
-      startWorker();
-      return;
-    }
+    const restart = body.dataset.state === 'running';
     body.dataset.state = 'running';
     delete body.dataset.exit;
+    let files;
+    try {
+      files = await choice();
+    } catch (e) {
+      body.dataset.state = 'done';
+      body.dataset.exit = '1';
+      setStatus(`The files could not be read (${e.message}): choose them again.`);
+      return;
+    }
+    if (restart) {
+      worker.terminate();
+      expected = null;
+      startWorker();
+    }
+    start(files);
+  }
+
+  // Sends FILES to the worker, once it is ready.
+  function start(files) {
+    if (!expected) { pending = files; return; }
     for (const id of ['result', 'check-part', 'scales-part']) $(id).hidden = true;
     $('messages').textContent = '';
     $('findings').textContent = '';
@@ -114,7 +131,7 @@
       if (pending) {
         const files = pending;
         pending = null;
-        run(lastChoice || (() => files));
+        start(files);
       } else if (body.dataset.state === 'idle') {
         showNames(expected.map((name) => ({name})));
       }
@@ -287,6 +304,23 @@
   };
   $('files').addEventListener('change', chosen((files) => Array.from(files)));
   $('folder').addEventListener('change', chosen(topLevel));
+  // Where the browser lets the page keep a folder, its files are read anew
+  // at each run; else a file changed after it was chosen cannot be read.
+  $('folder').addEventListener('click', async (e) => {
+    if (!window.showDirectoryPicker) return;
+    e.preventDefault();
+    let folder;
+    try {
+      folder = await window.showDirectoryPicker();
+    } catch {
+      return;   // none chosen
+    }
+    run(async () => {
+      const files = [];
+      for await (const entry of folder.values()) if (entry.kind === 'file') files.push(await entry.getFile());
+      return files;
+    });
+  });
   $('again').addEventListener('click', () => { if (lastChoice) run(lastChoice); });
   const drop = $('drop');
   document.addEventListener('dragover', (e) => { e.preventDefault(); drop.classList.add('over'); });
