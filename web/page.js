@@ -19,6 +19,7 @@
   let found = [];             // the worker's word on each name of the running run
   let started = 0;            // when the running run's files were chosen
   let saveUrl = null;
+  let runs = 0;               // runs ended, for body's data-run
 
   const setStatus = (text) => { $('status').textContent = text; };
   const plural = (n, one, many) => `${n.toLocaleString('en')} ${n === 1 ? one : many}`;
@@ -99,6 +100,7 @@
     } catch (e) {
       body.dataset.state = 'done';
       body.dataset.exit = '1';
+      body.dataset.run = String(++runs);
       setStatus(`The files could not be read (${e.message}): choose them again.`);
       return;
     }
@@ -267,6 +269,7 @@
     body.dataset.exit = String(listing.status);
     body.dataset.check = String(check.status);
     body.dataset.ms = (performance.now() - started).toFixed(1);
+    body.dataset.run = String(++runs);
   }
 
   // The files directly in a chosen folder (webkitdirectory lists the
