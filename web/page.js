@@ -245,12 +245,12 @@
     body.dataset.state = 'done';
     $('progress').hidden = true;
     const messages = [];
-    for (const text of [listing.messages, check.messages, scales ? scales.messages : '']) {
+    for (const text of [listing.messages, check.messages, scales.messages]) {
       for (const line of text.split('\n')) if (line && !messages.includes(line)) messages.push(line);
     }
     $('messages').textContent = messages.map((line) => line + '\n').join('');
     const findings = showFindings(check);
-    showScales(scales && scales.status === 0 ? scales.scales : []);
+    showScales(scales.scales);
     const made = listing.status === 0 || listing.status === 255;
     if (made) showListing(listing);
     const size = plural(listing.output.size, 'byte', 'bytes');

@@ -305,8 +305,6 @@ function addLineTexts(findings, files) {
   }
 }
 
-let scalesKnown = false;
-
 self.onmessage = async (event) => {
   const chosen = event.data.files;
   const names = chosen.map((f) => f.name);
@@ -322,7 +320,7 @@ self.onmessage = async (event) => {
   // The listing reads every file, the check every file once more, the key
   // sheet the key files: the bar counts all three, in steps of a hundredth.
   const all = files.reduce((sum, f) => sum + f.size, 0);
-  const total = 2 * all + (scalesKnown ? keyFiles.reduce((sum, f) => sum + f.size, 0) : 0);
+  const total = 2 * all + keyFiles.reduce((sum, f) => sum + f.size, 0);
   let next = 0;
   const progress = (before) => (read) => {
     if (before + read >= next) {
@@ -337,12 +335,9 @@ self.onmessage = async (event) => {
   const check = runOnce(files, ['itemkeys', '--check'], parser, progress(all));
   check.findings = parser.finish();
   addLineTexts(check.findings, files);
-  let scales = null;
-  if (scalesKnown) {
-    let text = '';
-    scales = runOnce(files, ['itemkeys', '--scales'], {add: (bytes) => { text += latin1.decode(bytes); }}, progress(2 * all));
-    scales.scales = scales.status === 0 ? parseScales(text) : [];
-  }
+  let text = '';
+  const scales = runOnce(files, ['itemkeys', '--scales'], {add: (bytes) => { text += latin1.decode(bytes); }}, progress(2 * all));
+  scales.scales = scales.status === 0 ? parseScales(text) : [];
   const changed = files.filter((f) => f.changed).map((f) => f.name);
   self.postMessage({type: 'done', listing, check, scales, changed});
 };
@@ -355,9 +350,6 @@ let expected = null;
   const inflated = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
   itemkeysModule = await WebAssembly.compile(await new Response(inflated).arrayBuffer());
   expected = itemkeysGlue.expectedNames(itemkeysModule);
-  let help = '';
-  runOnce([], ['itemkeys', '--help'], {add: (bytes) => { help += latin1.decode(bytes); }}, null);
-  scalesKnown = help.includes('--scales');
   runOnce(warmUpFiles(expected), ['itemkeys'], {add() {}}, null);
   self.postMessage({type: 'ready', names: expected});
 })();

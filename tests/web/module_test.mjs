@@ -277,7 +277,6 @@ test('the worker: a megabyte of messages decoded whole; the key sheet parsed', a
     '  not listed: 450=T\r\n\r\nK: 0 T, 0 F, 0 other\r\n\r\nHs: 30 T, 0 F, 0 other\r\n  T: 1 2 3\r\n    4 5\r\n';
   const wrap = (g) => ({...g, run(module, files, args, sink) {
     const bytes = (text) => new TextEncoder().encode(text);
-    if (args[1] === '--help') { sink.out(bytes('  --scales\n')); return 0; }
     if (args[1] === '--scales') { sink.out(bytes(sheet)); return 0; }
     if (args[1] === '--check') { sink.err(new Uint8Array(1 << 20).fill(120)); sink.err(bytes('\n')); return 2; }
     return g.run(module, files, args, sink);

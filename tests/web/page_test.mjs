@@ -101,6 +101,19 @@ const shownFindings = (page) => page.$$eval('#findings section', (groups) => gro
 ]));
 const visible = (page, selector) => page.$eval(selector, (e) => e.getClientRects().length > 0);
 
+// The rows of the key sheet as PAGE shows them: [scale, T, F, other, the
+// lists one a line].
+const shownScales = (page) => page.$$eval('#scales tbody tr', (rows) => rows.map((r) =>
+  [...r.cells].map((c, i) => (i === 4 ? [...c.children].map((d) => d.textContent).join('\n') : c.textContent))));
+// The same rows from the key sheet SHEET as --scales writes it.
+function sheetRows(sheet) {
+  return sheet.toString('latin1').split('\r\n\r\n').map((block) => {
+    const [head, ...lists] = block.replace(/\r\n {4}/g, ' ').split('\r\n').filter(Boolean);
+    const [, name, t, f, other] = /^(\S+): (\d+) T, (\d+) F, (\d+) other/.exec(head);
+    return [name, t, f, other, lists.map((l) => l.trim()).join('\n')];
+  });
+}
+
 // The planted set, with line 5 of KEY.Hy in the Windows code page and line
 // 301 of TEST.TXT in UTF-8, as a user's files may be.
 function plantedWithText() {
@@ -149,6 +162,7 @@ test('the sample: no problems, the listing complete and saved byte for byte, wit
       assert.equal(await nameLine(r.page, 'KEY.MfF'), 'KEY.MfF: found');
       assert.equal(await r.page.$eval('#names-box', (e) => e.open), false);
       assert.equal(await r.page.$eval('#findings', (e) => e.children.length), 0);
+      assert.deepEqual(await shownScales(r.page), sheetRows(readStored('tests/data/sample-scales.txt')));
     }
     await r.page.close();
   }
@@ -212,6 +226,7 @@ test('a run that makes no listing: no save link, what to do in words, the other 
     assert.equal(r.status, status, what);
     assert.equal(await visible(r.page, '#result'), false, what);
     assert.equal(await visible(r.page, 'a#save'), false, what);
+    assert.equal(await visible(r.page, '#scales-part'), what.startsWith('UTF-16'), what);
     assert.equal(await r.page.$$eval('#findings li', (items) => items.length), findings, what);
     assert.deepEqual(leaving(r.requests), [], what);
     await r.page.close();
