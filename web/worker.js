@@ -15,9 +15,11 @@ let itemkeysModule = null;
 // through FileReaderSync takes a millisecond or more, so fifteen small
 // files read one after the other would take most of a run.  Beyond them a
 // file is read a window at a time, which a run allocates only when a file
-// is larger than its first bytes.  Both sizes are measured (bench.mjs).
+// is larger than its first bytes.  The window's size is measured with
+// tests/web/page_bench.mjs: on a 100 MiB TEST.TXT, 16 MiB takes 0.75 of
+// the time of 4 MiB, and 32 MiB little less.
 const aheadSize = 256 * 1024;
-const windowSize = 4 * 1024 * 1024;
+const windowSize = 16 * 1024 * 1024;
 // The listing leaves in Blob parts of this size; the first part is small,
 // so that a small listing needs no large buffer.
 const partSize = 4 * 1024 * 1024;
@@ -174,56 +176,91 @@ function lineSplitter(onLine) {
 }
 
 const latin1 = new TextDecoder('latin1');
-const severities = ['error', 'warning', 'note'];
 
 // The findings of --check, from its lines "NAME:LINE: SEVERITY: MESSAGE"
-// and "NAME: SEVERITY: MESSAGE": every finding counted by file and
-// severity, the first shownFindings kept whole.  A line without a
-// severity counts as an error.
+// and "NAME: SEVERITY: MESSAGE" (ASCII: the check escapes other bytes):
+// every finding counted by file and severity, the first shownFindings kept
+// whole.  A line without a severity counts as an error.  Once those are
+// kept, a piece whose last line is of the file of the line before holds
+// that file's lines alone (a file's findings come together): there only
+// the word after the line number is looked at, in place.
 function findingsParser() {
   const files = [];     // {name, counts: {error, warning, note}, findings: [{line, severity, message}]}
   const counts = {error: 0, warning: 0, note: 0};
   let shown = 0;
   let file = null;
-  let nameBytes = null;
-  const sameName = (line, colon) => {
-    if (!nameBytes || nameBytes.length !== colon) return false;
-    for (let i = 0; i < colon; ++i) if (line[i] !== nameBytes[i]) return false;
-    return true;
+  let name = null;      // file.name's bytes, and ":"
+  let carry = null;
+  const count = (severity, n) => {
+    counts[severity] += n;
+    file.counts[severity] += n;
   };
-  const splitter = lineSplitter((line) => {
-    const colon = line.indexOf(58);
+  const parseLine = (bytes) => {
+    const line = latin1.decode(bytes);
+    const colon = line.indexOf(':');
     if (colon < 0) return;
-    if (!sameName(line, colon)) {
-      nameBytes = line.slice(0, colon);
-      file = {name: latin1.decode(nameBytes), counts: {error: 0, warning: 0, note: 0}, findings: []};
+    if (!file || line.slice(0, colon) !== file.name) {
+      file = {name: line.slice(0, colon), counts: {error: 0, warning: 0, note: 0}, findings: []};
       files.push(file);
+      name = bytes.slice(0, colon + 1);
     }
-    let p = colon + 1;
-    let lineNumber = 0;
-    if (line[p] >= 48 && line[p] <= 57) {
-      const end = line.indexOf(58, p);
-      lineNumber = Number(latin1.decode(line.subarray(p, end)));
-      p = end + 1;
-    }
-    p += 1;   // the space
-    let severity = 'error';
-    const end = line.indexOf(58, p);
-    if (end > p && end - p <= 7) {
-      const word = latin1.decode(line.subarray(p, end));
-      if (severities.includes(word)) { severity = word; p = end + 2; }
-    }
-    counts[severity] += 1;
-    file.counts[severity] += 1;
+    const m = /^:(?:(\d+):)? (?:(error|warning|note): )?/.exec(line.slice(colon, colon + 32));
+    const severity = m && m[2] ? m[2] : 'error';
+    count(severity, 1);
     if (shown < shownFindings) {
-      file.findings.push({line: lineNumber, severity, message: latin1.decode(line.subarray(p))});
+      file.findings.push({line: m && m[1] ? Number(m[1]) : 0, severity, message: line.slice(colon + (m ? m[0].length : 1))});
       ++shown;
     }
-  });
+  };
+  const ofFile = (bytes, at) => {
+    for (let i = 0; i < name.length; ++i) if (bytes[at + i] !== name[i]) return false;
+    return true;
+  };
+  // Counts the lines of BYTES from AT to END, all of the file being read.
+  const countInPlace = (bytes, at, end) => {
+    let errors = 0, warnings = 0, notes = 0;
+    for (let lf; at < end; at = lf + 1) {
+      lf = bytes.indexOf(10, at);
+      let p = at + name.length;
+      while (bytes[p] >= 48 && bytes[p] <= 57) ++p;
+      if (bytes[p] === 58) ++p;
+      const c = bytes[p + 1];
+      if (c === 119 && bytes[p + 8] === 58) ++warnings;
+      else if (c === 110 && bytes[p + 5] === 58) ++notes;
+      else ++errors;
+    }
+    count('error', errors);
+    count('warning', warnings);
+    count('note', notes);
+  };
+  const add = (bytes) => {
+    let at = 0;
+    if (carry) {
+      const lf = bytes.indexOf(10);
+      const rest = bytes.subarray(0, lf < 0 ? bytes.length : lf);
+      const whole = new Uint8Array(carry.length + rest.length);
+      whole.set(carry);
+      whole.set(rest, carry.length);
+      if (lf < 0) { carry = whole; return; }
+      carry = null;
+      parseLine(whole);
+      at = lf + 1;
+    }
+    const end = bytes.lastIndexOf(10) + 1;
+    if (end > at && shown >= shownFindings && ofFile(bytes, bytes.lastIndexOf(10, end - 2) + 1)) {
+      countInPlace(bytes, at, end);
+    } else {
+      for (let lf; at < end; at = lf + 1) {
+        lf = bytes.indexOf(10, at);
+        parseLine(bytes.subarray(at, lf));
+      }
+    }
+    if (end < bytes.length && end >= at) carry = bytes.slice(end);
+  };
   return {
-    add: (bytes) => splitter.add(bytes),
+    add,
     finish() {
-      splitter.finish();
+      if (carry) parseLine(carry);
       const total = counts.error + counts.warning + counts.note;
       return {files, counts, total, shown};
     },

@@ -84,3 +84,37 @@ export async function audit(page) {
   return page.evaluate(async () => (await window.axe.run(document)).violations
     .map((v) => ({id: v.id, nodes: v.nodes.map((n) => `${n.target.join(' ')}: ${n.failureSummary}`)})));
 }
+
+// Samples the JS heaps of PAGE and of its worker every 50 ms until stop(),
+// which gives their growth over the heaps at the start (bytes) and the
+// samples taken and failed (a sample can fail while the worker is busy).
+export async function sampleHeaps(page) {
+  const heap = async () => (await page.metrics()).JSHeapUsedSize;
+  const worker = page.workers()[0];
+  const workerHeap = async () => (await worker.client.send('Runtime.getHeapUsage')).usedSize;
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 200)));
+  const base = {page: await heap(), worker: await workerHeap()};
+  const peak = {...base};
+  const samples = {taken: 0, failed: 0};
+  let sampling = true;
+  const sampler = (async () => {
+    while (sampling) {
+      try {
+        const [p, w] = [await heap(), await workerHeap()];
+        peak.page = Math.max(peak.page, p);
+        peak.worker = Math.max(peak.worker, w);
+        ++samples.taken;
+      } catch {
+        ++samples.failed;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  })();
+  return {
+    async stop() {
+      sampling = false;
+      await sampler;
+      return {page: peak.page - base.page, worker: peak.worker - base.worker, ...samples};
+    },
+  };
+}

@@ -255,16 +255,21 @@ test('the worker: the listing, the findings by file with their lines as they sta
 test('the worker: thousands of findings counted, the first 500 kept; a file changed on disk named', async () => {
   const files = readFixture('examples/sample');
   let keys = '';
-  for (let i = 0; i < 3000; ++i) keys += `${1 + (i % 399)}. T\r\n`;
+  // Items keyed again, items the listing never shows, answers neither T
+  // nor F: findings of every severity, mixed, before and after the 500th.
+  for (let i = 0; i < 3000; ++i) keys += i % 5 === 0 ? `${400 + (i % 500)}. T\r\n` : `${1 + (i % 399)}. ${i % 7 ? 'T' : 'x'}\r\n`;
   files.set('KEY.F', Buffer.from(keys));
   const done = await (await startWorker())(files);
   const {findings} = done.check;
   const direct = decoder.decode(run(files, ['--check']).out).split('\n').filter(Boolean);
   assert.equal(findings.total, direct.length);
+  const want = {error: 0, warning: 0, note: 0};
+  for (const line of direct) want[(/^[^:]*(?::\d+)?: (error|warning|note): /.exec(line) || [0, 'error'])[1]] += 1;
+  assert.deepEqual(findings.counts, want);
+  assert.deepEqual(findings.files[0].counts, want);
   assert.equal(findings.shown, 500);
   assert.equal(findings.files[0].findings.length, 500);
-  assert.equal(findings.files[0].findings[0].line, 400);
-  assert.equal(findings.files[0].findings[0].text, '1. T');
+  assert.deepEqual([findings.files[0].findings[0].line, findings.files[0].findings[0].text], [1, '400. T']);
 
   const changed = await (await startWorker({unreadable: 'KEY.Pd'}))(new Map([...readFixture('examples/sample'),
     ['KEY.Pd', Buffer.alloc(300 * 1024, 'x')]]));

@@ -19,8 +19,8 @@ import os from 'node:os';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
 
-import {audit, awaitRun, chooseFiles, launch, openPage} from './browser.mjs';
-import {plantedSet, readFixture, readStored, sourceDir, writeFiles} from './fixtures.mjs';
+import {audit, awaitRun, chooseFiles, launch, openPage, sampleHeaps} from './browser.mjs';
+import {plantedSet, readFixture, readStored, sourceDir, writeBigItems, writeFiles} from './fixtures.mjs';
 
 const pagePath = path.resolve(process.env.ITEMKEYS_PAGE);
 // What makes the listings the page's must equal; it runs in the inputs'
@@ -320,24 +320,6 @@ test('accessible: no violations in light and dark, the messages announced, reada
   await r.page.close();
 });
 
-// Writes a TEST.TXT of about MIB MiB into DIR: a title, then 399 items of
-// words, each some 1/399 of the whole.
-async function writeBigItems(dir, mib) {
-  const words = [];
-  for (let i = 0; words.join(' ').length < 4096; ++i) words.push('word'.slice(0, 1 + (i * 7) % 4) + (i % 10));
-  const chunk = Buffer.from(words.join(' ') + ' ');
-  const perItem = Math.ceil((mib * 1024 * 1024) / 399 / chunk.length);
-  const out = fs.createWriteStream(path.join(dir, 'TEST.TXT'));
-  const write = (b) => (out.write(b) ? Promise.resolve() : new Promise((r) => out.once('drain', r)));
-  await write('A large invented questionnaire\r\n');
-  for (let k = 1; k <= 399; ++k) {
-    await write(`${k}. `);
-    for (let i = 0; i < perItem; ++i) await write(chunk);
-    await write('end.\r\n');
-  }
-  await new Promise((resolve) => out.end(resolve));
-}
-
 // The SHA-256 of what COMMAND (an array) writes, run in DIR.
 function outputHash(command, dir) {
   return new Promise((resolve, reject) => {
@@ -389,34 +371,13 @@ test(`a ${bigMib} MiB TEST.TXT: progress shown, the listing right, the heap near
       if (!bar.hidden) window.progressSeen = Math.max(window.progressSeen, bar.value);
     }).observe(document.getElementById('progress'), {attributes: true});
   });
-  const heap = async () => (await page.metrics()).JSHeapUsedSize;
-  const worker = page.workers()[0];
-  const workerHeap = async () => (await worker.client.send('Runtime.getHeapUsage')).usedSize;
-  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 200)));
-  const base = {page: await heap(), worker: await workerHeap()};
-  let peak = {...base};
-  let sampling = true;
-  // A sample can fail while the worker is busy: the samples taken are
-  // counted, and the figure needs enough of them to mean something.
-  const samples = {taken: 0, failed: 0};
-  const sampler = (async () => {
-    while (sampling) {
-      try {
-        peak = {page: Math.max(peak.page, await heap()), worker: Math.max(peak.worker, await workerHeap())};
-        ++samples.taken;
-      } catch {
-        ++samples.failed;
-      }
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-  })();
+  const heaps = await sampleHeaps(page);
   const input = await page.$('input#files');
   const started = Date.now();
   await input.uploadFile(...fs.readdirSync(dir).map((n) => path.join(dir, n)));
   await page.waitForSelector('body[data-state="done"]', {timeout: 600000});
   const seconds = (Date.now() - started) / 1000;
-  sampling = false;
-  await sampler;
+  const grown = await heaps.stop();
 
   assert.equal(await page.$eval('body', (b) => b.dataset.exit), '0');
   assert.ok(await page.evaluate(() => window.progressSeen) > 0, 'no progress was shown');
@@ -425,12 +386,12 @@ test(`a ${bigMib} MiB TEST.TXT: progress shown, the listing right, the heap near
   assert.ok(shown > 200 * 1024 && shown <= 256 * 1024, `${shown} characters of the listing shown`);
   const file = await saved(page);
   assert.equal(await fileHash(file), await want, 'the saved listing differs from the reference');
-  const growth = (peak.page - base.page) + (peak.worker - base.worker);
+  const growth = grown.page + grown.worker;
   figures.push(`${bigMib} MiB TEST.TXT (${size} bytes): done in ${seconds.toFixed(1)} s; JS heap growth ` +
-    `${(growth / 1048576).toFixed(1)} MiB (page ${((peak.page - base.page) / 1048576).toFixed(1)}, ` +
-    `worker ${((peak.worker - base.worker) / 1048576).toFixed(1)}); listing ${fs.statSync(file).size} bytes`);
-  figures.push(`heap samples: ${samples.taken} taken, ${samples.failed} failed`);
-  assert.ok(samples.taken >= 5, `only ${samples.taken} heap samples taken (${samples.failed} failed)`);
+    `${(growth / 1048576).toFixed(1)} MiB (page ${(grown.page / 1048576).toFixed(1)}, ` +
+    `worker ${(grown.worker / 1048576).toFixed(1)}; ${grown.taken} samples, ${grown.failed} failed); ` +
+    `listing ${fs.statSync(file).size} bytes`);
+  assert.ok(grown.taken >= 5, `only ${grown.taken} heap samples taken (${grown.failed} failed)`);
   assert.ok(growth < 32 * 1048576, `the JS heap grew by ${growth} bytes`);
   assert.deepEqual(leaving(requests), []);
   figures.push(`requests leaving the page, in every case: 0`);
