@@ -245,7 +245,7 @@ test('the worker: the listing, the findings by file with their lines as they sta
   assert.equal(done.listing.output.size, direct.out.length);
   const shown = done.check.findings.files.map((f) => [f.name, f.findings.map((x) => [x.line, x.severity, x.text])]);
   assert.deepEqual(shown, [
-    ['KEY.Hy', [[5, 'error', '52 T café'], [6, 'error', '51. T']]],
+    ['KEY.Hy', [[5, 'error', '52 T café'], [6, 'warning', '51. T']]],
     ['TEST.TXT', [[301, 'error', '301. Naïve – 301.'], [0, 'error', undefined]]],
   ]);
   const total = done.check.findings.counts.error + done.check.findings.counts.warning + done.check.findings.counts.note;

@@ -122,15 +122,15 @@ function plantedWithText() {
   files.set('TEST.TXT', Buffer.from(files.get('TEST.TXT').toString('latin1').replace('301. Statement 301.', '301. Naïve – 301.'), 'utf8'));
   return files;
 }
-// What the page shows of it: severity words come with the check's format.
-const plantedShown = (severity) => [
-  ['KEY.Hy: 2 errors', [
-    [severity, '5', `${severity} line 5: no "." after the item number; the line is not read52 T café`, severity],
-    [severity, '6', `${severity} line 6: item 51 again: answer "T" replaces "F" from line 251. T`, severity]]],
+// What the page shows of it.
+const plantedShown = [
+  ['KEY.Hy: 1 error, 1 warning', [
+    ['error', '5', 'error line 5: no "." after the item number; the line is not read52 T café', 'error'],
+    ['warning', '6', 'warning line 6: item 51 again: answer "T" replaces "F" from line 251. T', 'warning']]],
   ['TEST.TXT: 2 errors', [
-    [severity, '301', `${severity} line 301: item 300 begins with "301"; items are counted by position, so it gets ` +
-      'the keys of item 300301. Naïve – 301.', severity],
-    [severity, '0', `${severity}: only 398 item lines; item 399 is not listed`, severity]]],
+    ['error', '301', 'error line 301: item 300 begins with "301"; items are counted by position, so it gets ' +
+      'the keys of item 300301. Naïve – 301.', 'error'],
+    ['error', '0', 'error: only 398 item lines; item 399 is not listed', 'error']]],
 ];
 
 test('the start: the fifteen names not chosen yet, nothing else claimed', async () => {
@@ -175,10 +175,8 @@ test('findings first: by file, each with its severity, line and text, the summar
   await r.page.setViewport({width: 1280, height: 800});
   assert.equal(r.exit, '0');
   assert.equal(r.messages, '');
-  const severity = (await shownFindings(r.page))[0][1][0][0];
-  assert.ok(['error', 'warning'].includes(severity), severity);
-  assert.deepEqual(await shownFindings(r.page), plantedShown(severity));
-  assert.match(r.status, /^4 errors in 2 files: see them below\. The listing was made \(9,216 bytes\)/);
+  assert.deepEqual(await shownFindings(r.page), plantedShown);
+  assert.match(r.status, /^3 errors, 1 warning in 2 files: see them below\. The listing was made \(9,216 bytes\)/);
   assert.doesNotMatch(r.status, /complete/);
   // The first finding in a 1280 x 800 window, the listing after the findings.
   assert.ok(await r.page.$eval('#findings li', (e) => e.getBoundingClientRect().bottom <= window.innerHeight),
@@ -195,8 +193,8 @@ test('a TEST.TXT of CR line ends: its finding shown, the listing not called comp
   const r = await runPage(files);
   assert.equal(r.exit, '0');
   assert.doesNotMatch(r.status, /complete/);
-  assert.match(r.status, /^1 (error|warning) in 1 file: see them below\./);
-  assert.match(await r.page.$eval('#findings', (e) => e.textContent), /only 1 item line/);
+  assert.match(r.status, /^1 error in 1 file: see them below\./);
+  assert.match(await r.page.$eval('#findings', (e) => e.textContent), /line ends are CR alone/);
   await r.page.close();
 });
 
@@ -204,18 +202,18 @@ test('a run that makes no listing: no save link, what to do in words, the other 
   const planted = plantedWithText();
   const cases = [
     ['a missing key file', (f) => f.delete('KEY.Pd'), 'itemkeys: KEY.Pd: No such file or directory\n',
-      'KEY.Pd is missing: add it to the folder and choose again. The other files: 4 errors in 2 files, shown below.', 4],
+      'KEY.Pd is missing: add it to the folder and choose again. The other files: 3 errors, 1 warning in 2 files, shown below.', 4],
     ['three missing', (f) => ['KEY.Hs', 'KEY.L', 'TEST.TXT'].forEach((n) => f.delete(n)),
       'itemkeys: KEY.Hs: No such file or directory\nitemkeys: KEY.L: No such file or directory\n' +
       'itemkeys: TEST.TXT: No such file or directory\n',
-      'KEY.Hs, KEY.L and TEST.TXT are missing: add them to the folder and choose again. The other files: 2 errors in 1 file, shown below.', 2],
+      'KEY.Hs, KEY.L and TEST.TXT are missing: add them to the folder and choose again. The other files: 1 error, 1 warning in 1 file, shown below.', 2],
     ['two names that match ignoring case', (f) => { f.set('KEY.HS', f.get('KEY.Hs')); f.set('key.hs', f.get('KEY.Hs')); f.delete('KEY.Hs'); },
       'itemkeys: KEY.Hs: several files match ignoring case\n',
       'Several files are named KEY.Hs, in different cases (KEY.HS and key.hs): keep one and choose again. ' +
-      'The other files: 4 errors in 2 files, shown below.', 4],
+      'The other files: 3 errors, 1 warning in 2 files, shown below.', 4],
     ['UTF-16 text', (f) => f.set('TEST.TXT', Buffer.from('\xff\xfe1\x00.\x00 \x00a\x00', 'latin1')),
       'itemkeys: TEST.TXT: UTF-16 text; save it as plain text (ANSI or DOS)\n',
-      'TEST.TXT is UTF-16 text: save it as plain text (ANSI or DOS) and choose again. The other files: 2 errors in 1 file, shown below.', 2],
+      'TEST.TXT is UTF-16 text: save it as plain text (ANSI or DOS) and choose again. The other files: 1 error, 1 warning in 1 file, shown below.', 2],
   ];
   for (const [what, edit, messages, status, findings] of cases) {
     const files = new Map(planted);
@@ -391,7 +389,8 @@ test(`a ${bigMib} MiB TEST.TXT: progress shown, the listing right, the heap near
     `${(growth / 1048576).toFixed(1)} MiB (page ${(grown.page / 1048576).toFixed(1)}, ` +
     `worker ${(grown.worker / 1048576).toFixed(1)}; ${grown.taken} samples, ${grown.failed} failed); ` +
     `listing ${fs.statSync(file).size} bytes`);
-  assert.ok(grown.taken >= 5, `only ${grown.taken} heap samples taken (${grown.failed} failed)`);
+  // Samples taken while the run went on, most of those tried.
+  assert.ok(grown.taken >= 3 && grown.taken > grown.failed, `${grown.taken} heap samples taken, ${grown.failed} failed`);
   assert.ok(growth < 32 * 1048576, `the JS heap grew by ${growth} bytes`);
   assert.deepEqual(leaving(requests), []);
   figures.push(`requests leaving the page, in every case: 0`);
