@@ -266,6 +266,8 @@
       status = `${findings}: see them below. The listing was made (${size}) from the files as they are.`;
     }
     setStatus(status);
+    // On a small screen the outcome is below the choosers: brought up.
+    if ($('status').getBoundingClientRect().bottom > window.innerHeight) $('status').scrollIntoView();
     body.dataset.exit = String(listing.status);
     body.dataset.check = String(check.status);
     body.dataset.ms = (performance.now() - started).toFixed(1);
