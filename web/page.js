@@ -32,18 +32,6 @@
   // "A", "A and B", "A, B and C".
   const words = (list) => (list.length < 2 ? list.join('') : `${list.slice(0, -1).join(', ')} and ${list[list.length - 1]}`);
 
-  // Text for the bytes of a listing: UTF-8 where they are, else the
-  // Windows code page that DOS files mostly read right in; CRs dropped.
-  function decode(bytes) {
-    let text;
-    try {
-      text = new TextDecoder('utf-8', {fatal: true}).decode(bytes);
-    } catch {
-      text = new TextDecoder('windows-1252').decode(bytes);
-    }
-    return text.replace(/\r/g, '');
-  }
-
   function startWorker() {
     const source = $('worker-source').textContent;
     const url = URL.createObjectURL(new Blob([source], {type: 'text/javascript'}));
@@ -232,8 +220,8 @@
     saveUrl = URL.createObjectURL(output.blob);
     $('save').href = saveUrl;
     $('size').textContent = `(${plural(output.size, 'byte', 'bytes')})`;
-    $('listing').textContent = decode(output.preview);
-    const more = output.size - output.preview.length;
+    $('listing').textContent = output.text;
+    const more = output.size - output.shown;
     $('more').hidden = more <= 0;
     $('more').textContent = more > 0 ? `The listing goes on for ${plural(more, 'more byte', 'more bytes')}: save it to see it all.` : '';
     $('result').hidden = false;

@@ -130,14 +130,16 @@ class Collector {
     this.length = 0;
   }
 
-  // The whole output as one Blob, its first bytes and its size.
+  // The whole output as one Blob, its size, and its first bytes as text
+  // (CRs dropped) with their count.
   finish() {
     this.flush();
     this.buffer = null;
     const preview = new Uint8Array(this.previewLength);
     let at = 0;
     for (const part of this.preview) { preview.set(part, at); at += part.length; }
-    return {blob: new Blob(this.parts, {type: 'text/plain'}), preview, size: this.size};
+    const text = decode(preview).replace(/\r/g, '');
+    return {blob: new Blob(this.parts, {type: 'text/plain'}), size: this.size, text, shown: preview.length};
   }
 }
 
