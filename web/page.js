@@ -42,14 +42,15 @@
       event.preventDefault();
       body.dataset.state = 'done';
       body.dataset.exit = '1';
+      body.dataset.run = String(++runs);
       $('progress').hidden = true;
       setStatus(`The page could not run: ${event.message || 'its worker failed'}.`);
     };
   }
 
-  // Shows, for each name the tool reads, the file read for it: FOUND holds
-  // the worker's word on each ({name, as} or {name, several}, or {name}:
-  // missing); none before the files are chosen.
+  // Shows, for each name the tool reads, the file read for it: NAMES holds
+  // the worker's word on each ({name, as}, {name, several}, or {name} when
+  // missing), or before the first run ends just the names.
   function showNames(names) {
     const list = $('names');
     list.textContent = '';
