@@ -337,9 +337,13 @@ function addLineTexts(findings, files) {
       let bytes = texts.get(f.line);
       if (!bytes) continue;
       if (f.line === 1 && bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) bytes = bytes.subarray(3);
-      let text = decode(bytes.subarray(0, shownLine)).replace(/\r$/, '');
-      if (bytes.length > shownLine) text += '…';
-      f.text = text;
+      // Cut before a UTF-8 sequence that would not fit; control bytes but
+      // the tab shown by their pictures (Ctrl-Z as ␚).
+      const end = bytes[bytes.length - 1] === 13 ? bytes.length - 1 : bytes.length;
+      let cut = Math.min(end, shownLine);
+      if (cut < end) while (cut > 0 && (bytes[cut] & 0xc0) === 0x80) --cut;
+      f.text = decode(bytes.subarray(0, cut)).replace(/[\x00-\x08\x0a-\x1f\x7f]/g,
+        (c) => String.fromCharCode(c === '\x7f' ? 0x2421 : 0x2400 + c.charCodeAt(0))) + (cut < end ? '…' : '');
     }
   }
 }

@@ -234,9 +234,11 @@ const blobBytes = async (blob) => Buffer.from(await blob.arrayBuffer());
 
 test('the worker: the listing, the findings by file with their lines as they stand', async () => {
   const {files} = plantedSet();
-  // Line 5 of KEY.Hy in the Windows code page, line 301 of TEST.TXT in UTF-8.
-  files.set('KEY.Hy', Buffer.concat([files.get('KEY.Hy').subarray(0, -13), Buffer.from('52 T caf\xe9\r\n51. T\r\n', 'latin1')]));
-  files.set('TEST.TXT', Buffer.from(files.get('TEST.TXT').toString('latin1').replace('301. Statement 301.', '301. Naïve – 301.'), 'utf8'));
+  // Line 5 of KEY.Hy in the Windows code page, with a control byte.
+  files.set('KEY.Hy', Buffer.concat([files.get('KEY.Hy').subarray(0, -13), Buffer.from('52 T caf\xe9\x07\r\n51. T\r\n', 'latin1')]));
+  // Line 301 of TEST.TXT in UTF-8, longer than is shown.
+  files.set('TEST.TXT', Buffer.from(files.get('TEST.TXT').toString('latin1')
+    .replace('301. Statement 301.', `301. Naïve – 301${'ü'.repeat(100)}.`), 'utf8'));
   const runWorker = await startWorker();
   const done = await runWorker(files);
   const direct = run(files);
@@ -245,8 +247,8 @@ test('the worker: the listing, the findings by file with their lines as they sta
   assert.equal(done.listing.output.size, direct.out.length);
   const shown = done.check.findings.files.map((f) => [f.name, f.findings.map((x) => [x.line, x.severity, x.text])]);
   assert.deepEqual(shown, [
-    ['KEY.Hy', [[5, 'error', '52 T café'], [6, 'warning', '51. T']]],
-    ['TEST.TXT', [[301, 'error', '301. Naïve – 301.'], [0, 'error', undefined]]],
+    ['KEY.Hy', [[5, 'error', '52 T café␇'], [6, 'warning', '51. T']]],
+    ['TEST.TXT', [[301, 'error', `301. Naïve – 301${'ü'.repeat(90)}…`], [0, 'error', undefined]]],
   ]);
   const total = done.check.findings.counts.error + done.check.findings.counts.warning + done.check.findings.counts.note;
   assert.deepEqual([done.check.status, total, done.check.findings.total, done.changed], [1, 4, 4, []]);
