@@ -143,6 +143,11 @@ test('the start: the fifteen names not chosen yet, nothing else claimed', async 
   }
   for (const id of ['#result', '#check-part', '#scales-part', '#again', '#messages']) assert.equal(await visible(page, id), false, id);
   assert.match(await page.$eval('#status', (e) => e.textContent), /^Choose the folder/);
+  // One file under 64 KiB, whose policy lets it run only its own script and
+  // style and reach nothing.
+  assert.ok(fs.statSync(pagePath).size <= 64 * 1024, `the page is ${fs.statSync(pagePath).size} bytes`);
+  const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (m) => m.content);
+  assert.match(policy, /^default-src 'none'; script-src 'sha256-[A-Za-z0-9+\/=]+' 'wasm-unsafe-eval'; style-src 'sha256-[A-Za-z0-9+\/=]+'; worker-src blob:; base-uri 'none'; form-action 'none'$/);
   assert.deepEqual(leaving(requests), []);
   await page.close();
 });
