@@ -351,19 +351,28 @@ function addLineTexts(findings, files) {
 self.onmessage = async (event) => {
   const chosen = event.data.files;
   const names = chosen.map((f) => f.name);
+  const used = new Map();   // index in chosen -> the name it is read for
   self.postMessage({type: 'names', found: expected.map((name) => {
     const found = itemkeysGlue.findFile(names, name);
-    if (found.index !== undefined) return {name, as: names[found.index]};
+    if (found.index !== undefined) {
+      used.set(found.index, name);
+      return {name, as: names[found.index]};
+    }
     if (found.error === itemkeysGlue.AMBIGUOUS) return {name, several: names.filter((n) => itemkeysGlue.findFile([n], name).index !== undefined)};
     return {name};
   })});
-  const firstBlocks = await Promise.all(chosen.map((f) => f.slice(0, aheadSize).arrayBuffer().catch(() => new ArrayBuffer(0))));
-  const files = chosen.map((f, i) => readable(f, firstBlocks[i]));
-  const keyFiles = files.filter((f) => itemkeysGlue.findFile(['TEST.TXT'], f.name).index === undefined);
+  // Other files of a folder are never read.
+  const firstBlocks = await Promise.all(chosen.map((f, i) => (used.has(i) ? f.slice(0, aheadSize).arrayBuffer() : Promise.resolve(null))
+    .catch(() => null)));
+  const files = chosen.map((f, i) => readable(f, firstBlocks[i] || new ArrayBuffer(0)));
   // The listing reads every file, the check every file once more, the key
   // sheet the key files: the bar counts all three, in steps of a hundredth.
-  const all = files.reduce((sum, f) => sum + f.size, 0);
-  const total = 2 * all + keyFiles.reduce((sum, f) => sum + f.size, 0);
+  let all = 0, keys = 0;
+  for (const [i, name] of used) {
+    all += chosen[i].size;
+    if (name !== 'TEST.TXT') keys += chosen[i].size;
+  }
+  const total = 2 * all + keys;
   let next = 0;
   const progress = (before) => (read) => {
     if (before + read >= next) {
