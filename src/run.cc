@@ -90,7 +90,7 @@ void write_version() {
   const char *const lines[] = {
       ("itemkeys " ITEMKEYS_VERSION),
       "Copyright (c) 2026 The itemkeys authors.  Free software under the",
-      "two-clause BSD licence (LICENSE); there is NO WARRANTY.",
+      "two-clause BSD licence, which comes with it; there is NO WARRANTY.",
   };
   write_lines(lines, sizeof lines / sizeof *lines);
 }

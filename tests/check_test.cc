@@ -354,9 +354,10 @@ TEST(Check, UnreadableFilesAndFindingsBoth) {
   file_set files = clean_files();
   files.erase("KEY.Pd");
   files["KEY.K"] += "12 T\r\n";
-  files["TEST.TXT"] =
+  files["TEST.TXT"] = std::string(
       "\xff\xfe"
-      "1\0.\0";
+      "1\0.\0",
+      6);
   outcome r = run(files, "--check");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, system_lines(
