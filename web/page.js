@@ -22,7 +22,8 @@
   let runs = 0;               // runs ended, for body's data-run
 
   const setStatus = (text) => { $('status').textContent = text; };
-  const plural = (n, one, many) => `${n.toLocaleString('en')} ${n === 1 ? one : many}`;
+  const number = new Intl.NumberFormat('en').format;   // 25,343: one formatter, made once
+  const plural = (n, one, many) => `${number(n)} ${n === 1 ? one : many}`;
   const element = (tag, className, text) => {
     const e = document.createElement(tag);
     if (className) e.className = className;
@@ -180,7 +181,7 @@
       const list = element('ol');
       for (const f of file.findings) {
         const item = element('li', f.severity);
-        item.append(element('span', 'severity', f.severity), f.line ? ` line ${f.line.toLocaleString('en')}: ` : ': ', f.message);
+        item.append(element('span', 'severity', f.severity), f.line ? ` line ${number(f.line)}: ` : ': ', f.message);
         if (f.text !== undefined) item.append(element('code', 'text', f.text === '' ? ' ' : f.text));
         item.dataset.line = f.line;
         list.append(item);
@@ -190,7 +191,7 @@
     }
     let summary = '';
     if (total === 0) summary = 'No problems found: every item gets the keys its lines give.';
-    else if (shown < total) summary = `The first ${plural(shown, 'finding', 'findings')} of ${total.toLocaleString('en')} are listed: fix those and check again.`;
+    else if (shown < total) summary = `The first ${plural(shown, 'finding', 'findings')} of ${number(total)} are listed: fix those and check again.`;
     else summary = 'Each finding gives its line, what the listing makes of it and the line as it stands in the file.';
     $('check-summary').textContent = summary;
     $('check-part').hidden = false;
@@ -205,7 +206,7 @@
       const row = element('tr');
       row.append(element('th', '', s.name));
       row.lastChild.scope = 'row';
-      for (const n of [s.t, s.f, s.other]) row.append(element('td', 'n', n.toLocaleString('en')));
+      for (const n of [s.t, s.f, s.other]) row.append(element('td', 'n', number(n)));
       const items = element('td', 'items');
       for (const list of s.lists) items.append(element('div', '', `${list.label}: ${list.items}`));
       row.append(items);
@@ -255,8 +256,11 @@
       status = `${findings}: see them below. The listing was made (${size}) from the files as they are.`;
     }
     setStatus(status);
-    // On a small screen the outcome is below the choosers: brought up.
-    if ($('status').getBoundingClientRect().bottom > window.innerHeight) $('status').scrollIntoView();
+    // On a small screen the outcome is below the choosers: brought up once
+    // the page is laid out.
+    requestAnimationFrame(() => {
+      if ($('status').getBoundingClientRect().bottom > window.innerHeight) $('status').scrollIntoView();
+    });
     body.dataset.exit = String(listing.status);
     body.dataset.check = String(check.status);
     body.dataset.ms = (performance.now() - started).toFixed(1);

@@ -301,6 +301,7 @@ test('accessible: no violations in light and dark, the messages announced, reada
   figures.push(`axe-core violations (scheme, state, count): ${counts.join('; ')}`);
 
   const r = await runPage(plantedWithText(), 320);
+  await r.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
   assert.ok(await r.page.$eval('#status', (e) => e.getBoundingClientRect().bottom <= window.innerHeight),
     'the outcome is out of sight at 320 px');
   assert.equal(await r.page.$eval('#messages', (e) => e.getAttribute('role')), 'alert');
