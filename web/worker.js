@@ -270,14 +270,15 @@ function findingsParser() {
 }
 
 // The key sheet of --scales, from its blocks: for each scale its counts
-// and its lists, each list's entries as one string.
+// and its lists (T, F, other, not listed), each list's entries as one
+// string.
 function parseScales(text) {
   const scales = [];
   let list = null;
   for (const line of text.split(/\r?\n/)) {
-    const head = /^(\S+): (\d+) T, (\d+) F, (\d+) other(?:, (\d+) not listed)?$/.exec(line);
+    const head = /^(\S+): (\d+) T, (\d+) F, (\d+) other(?:, \d+ not listed)?$/.exec(line);
     if (head) {
-      scales.push({name: head[1], t: +head[2], f: +head[3], other: +head[4], notListed: +(head[5] || 0), lists: []});
+      scales.push({name: head[1], t: +head[2], f: +head[3], other: +head[4], lists: []});
       list = null;
     } else if (line.startsWith('    ') && list) {
       list.items += ' ' + line.trim();

@@ -291,10 +291,10 @@ test('the worker: a megabyte of messages decoded whole; the key sheet parsed', a
   const done = await (await startWorker({wrap}))(readFixture('examples/sample'));
   assert.equal(done.check.messages.length, (1 << 20) + 1);
   assert.deepEqual(done.scales.scales, [
-    {name: 'F', t: 3, f: 2, other: 1, notListed: 1, lists: [{label: 'T', items: '12 30 201'}, {label: 'F', items: '7 8'},
+    {name: 'F', t: 3, f: 2, other: 1, lists: [{label: 'T', items: '12 30 201'}, {label: 'F', items: '7 8'},
       {label: 'other', items: '14=t'}, {label: 'not listed', items: '450=T'}]},
-    {name: 'K', t: 0, f: 0, other: 0, notListed: 0, lists: []},
-    {name: 'Hs', t: 30, f: 0, other: 0, notListed: 0, lists: [{label: 'T', items: '1 2 3 4 5'}]},
+    {name: 'K', t: 0, f: 0, other: 0, lists: []},
+    {name: 'Hs', t: 30, f: 0, other: 0, lists: [{label: 'T', items: '1 2 3 4 5'}]},
   ]);
 });
 
