@@ -311,7 +311,7 @@ test('accessible: no violations in light and dark, the messages announced, reada
   const labels = await r.page.$$eval('input', (inputs) => inputs.map((i) => [i.id, [...i.labels].map((l) => l.textContent).join()]));
   assert.deepEqual(labels, [['folder', 'Choose the folder…'], ['files', 'Choose the fifteen files…']]);
   assert.ok(await r.page.evaluate(() => document.documentElement.scrollWidth <= 320), 'the page is wider than 320 px');
-  for (const selector of ['pre#listing', '#findings .text', '#messages']) {
+  for (const selector of ['pre#listing', '#findings .text', '#messages', '#scales-box']) {
     const cut = await r.page.$$eval(selector, (all) => all.filter((e) => e.scrollWidth > e.clientWidth).length);
     assert.equal(cut, 0, `${selector} cut at 320 px`);
   }
