@@ -31,7 +31,8 @@
     return e;
   };
   // "A", "A and B", "A, B and C".
-  const words = (list) => (list.length < 2 ? list.join('') : `${list.slice(0, -1).join(', ')} and ${list[list.length - 1]}`);
+  const words = (list) => (list.length < 2 ? list.join('')
+    : `${list.slice(0, -1).join(', ')} and ${list[list.length - 1]}`);
 
   function startWorker() {
     const source = $('worker-source').textContent;
@@ -154,7 +155,8 @@
         missing.push(name);
       } else if (reason === 'several files match ignoring case') {
         const f = found.find((f) => f.name === name);
-        says.push(`Several files are named ${name}, in different cases (${f && f.several ? words(f.several) : name}): keep one and choose again.`);
+        const several = f && f.several ? words(f.several) : name;
+        says.push(`Several files are named ${name}, in different cases (${several}): keep one and choose again.`);
       } else if (changed.includes(name)) {
         says.push(`${name} changed after it was chosen: choose the files again.`);
       } else if (/^UTF-16 text/.test(reason)) {
@@ -191,7 +193,9 @@
     }
     let summary = '';
     if (total === 0) summary = 'No problems found: every item gets the keys its lines give.';
-    else if (shown < total) summary = `The first ${plural(shown, 'finding', 'findings')} of ${number(total)} are listed: fix those and check again.`;
+    else if (shown < total) {
+      summary = `The first ${plural(shown, 'finding', 'findings')} of ${number(total)} are listed: fix those and check again.`;
+    }
     else summary = 'Each finding gives its line, what the listing makes of it and the line as it stands in the file.';
     $('check-summary').textContent = summary;
     $('check-part').hidden = false;
@@ -225,7 +229,8 @@
     $('listing').textContent = output.text;
     const more = output.size - output.shown;
     $('more').hidden = more <= 0;
-    $('more').textContent = more > 0 ? `The listing goes on for ${plural(more, 'more byte', 'more bytes')}: save it to see it all.` : '';
+    $('more').textContent = more > 0
+      ? `The listing goes on for ${plural(more, 'more byte', 'more bytes')}: save it to see it all.` : '';
     $('result').hidden = false;
   }
 
@@ -249,9 +254,11 @@
     if (!made) {
       status = whatToDo(listing.messages, changed) + (findings ? ` The other files: ${findings}, shown below.` : '');
     } else if (listing.status === 255) {
-      status = `${findings ? findings + '. ' : ''}The listing was made (${size}), but TEST.TXT could not be closed: see the message.`;
+      status = `${findings ? findings + '. ' : ''}The listing was made (${size}), ` +
+        'but TEST.TXT could not be closed: see the message.';
     } else if (serious === 0) {
-      status = `${findings ? findings + ', no errors or warnings' : 'No problems found: every item gets the keys its lines give'}. The listing is complete: ${size}.`;
+      status = `${findings ? findings + ', no errors or warnings' : 'No problems found: every item gets the keys its lines give'}. ` +
+        `The listing is complete: ${size}.`;
     } else {
       status = `${findings}: see them below. The listing was made (${size}) from the files as they are.`;
     }
@@ -276,7 +283,8 @@
   // The entries of a drop: those dropped, and those directly in a dropped
   // folder; a function that gives their files as they are now.
   async function dropped(transfer) {
-    const entries = Array.from(transfer.items || []).map((i) => i.webkitGetAsEntry && i.webkitGetAsEntry()).filter(Boolean);
+    const entries = Array.from(transfer.items || [])
+      .map((i) => i.webkitGetAsEntry && i.webkitGetAsEntry()).filter(Boolean);
     if (entries.length === 0) { const files = Array.from(transfer.files); return () => files; }
     const fileEntries = [];
     for (const entry of entries) {

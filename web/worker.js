@@ -210,7 +210,8 @@ function findingsParser() {
     const severity = m && m[2] ? m[2] : 'error';
     count(severity, 1);
     if (shown < shownFindings) {
-      file.findings.push({line: m && m[1] ? Number(m[1]) : 0, severity, message: line.slice(colon + (m ? m[0].length : 1))});
+      const message = line.slice(colon + (m ? m[0].length : 1));
+      file.findings.push({line: m && m[1] ? Number(m[1]) : 0, severity, message});
       ++shown;
     }
   };
@@ -359,12 +360,14 @@ self.onmessage = async (event) => {
       used.set(found.index, name);
       return {name, as: names[found.index]};
     }
-    if (found.error === itemkeysGlue.AMBIGUOUS) return {name, several: names.filter((n) => itemkeysGlue.findFile([n], name).index !== undefined)};
+    if (found.error === itemkeysGlue.AMBIGUOUS) {
+      return {name, several: names.filter((n) => itemkeysGlue.findFile([n], name).index !== undefined)};
+    }
     return {name};
   })});
   // Other files of a folder are never read.
-  const firstBlocks = await Promise.all(chosen.map((f, i) => (used.has(i) ? f.slice(0, aheadSize).arrayBuffer() : Promise.resolve(null))
-    .catch(() => null)));
+  const firstBlocks = await Promise.all(chosen.map((f, i) =>
+    (used.has(i) ? f.slice(0, aheadSize).arrayBuffer().catch(() => null) : null)));
   const files = chosen.map((f, i) => readable(f, firstBlocks[i] || new ArrayBuffer(0)));
   // The listing reads every file, the check every file once more, the key
   // sheet the key files: the bar counts all three, in steps of a hundredth.
@@ -389,7 +392,8 @@ self.onmessage = async (event) => {
   check.findings = parser.finish();
   addLineTexts(check.findings, files);
   let text = '';
-  const scales = runOnce(files, ['itemkeys', '--scales'], {add: (bytes) => { text += latin1.decode(bytes); }}, progress(2 * all));
+  const sheet = {add: (bytes) => { text += latin1.decode(bytes); }};
+  const scales = runOnce(files, ['itemkeys', '--scales'], sheet, progress(2 * all));
   scales.scales = scales.status === 0 ? parseScales(text) : [];
   const changed = files.filter((f) => f.changed).map((f) => f.name);
   self.postMessage({type: 'done', listing, check, scales, changed});
