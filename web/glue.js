@@ -178,49 +178,7 @@ const itemkeysGlue = (() => {
     return instance.exports.wasm_main(args.length) & 0xff;
   }
 
-  // Collects a run's standard output without holding it in the JS heap:
-  // bytes gather in a buffer of partSize bytes, and each full buffer
-  // becomes a Blob part; the first previewSize bytes are kept as well.
-  class Collector {
-    constructor(partSize = 65536, previewSize = 262144) {
-      this.partSize = partSize;
-      this.parts = [];
-      this.buffer = new Uint8Array(partSize);
-      this.length = 0;
-      this.size = 0;
-      this.preview = new Uint8Array(previewSize);
-      this.previewLength = 0;
-    }
-
-    add(bytes) {
-      this.size += bytes.length;
-      if (this.previewLength < this.preview.length) {
-        const n = Math.min(bytes.length, this.preview.length - this.previewLength);
-        this.preview.set(bytes.subarray(0, n), this.previewLength);
-        this.previewLength += n;
-      }
-      for (let at = 0; at < bytes.length;) {
-        const n = Math.min(bytes.length - at, this.partSize - this.length);
-        this.buffer.set(bytes.subarray(at, at + n), this.length);
-        this.length += n;
-        at += n;
-        if (this.length === this.partSize) this.flush();
-      }
-    }
-
-    flush() {
-      if (this.length > 0) this.parts.push(new Blob([this.buffer.slice(0, this.length)]));
-      this.length = 0;
-    }
-
-    // The whole output as one Blob, and its first bytes.
-    finish(type) {
-      this.flush();
-      return {blob: new Blob(this.parts, {type}), preview: this.preview.slice(0, this.previewLength), size: this.size};
-    }
-  }
-
-  return {findFile, expectedNames, run, Collector, ENOENT, AMBIGUOUS};
+  return {findFile, expectedNames, run, ENOENT, AMBIGUOUS};
 })();
 
 if (typeof module !== 'undefined') module.exports = itemkeysGlue;
