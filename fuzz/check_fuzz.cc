@@ -127,8 +127,9 @@ hidden hidden_text(const std::string &bytes, keyed_line keyed) {
   hidden h;
   std::size_t z = bytes.find('\x1a');
   std::string text = bytes.substr(0, z);
-  h.cr_only =
-      text.find('\n') == std::string::npos && std::regex_search(text, std::regex("\r[^\r\n]"));
+  std::string after_mark = text.compare(0, 3, "\xef\xbb\xbf") == 0 ? text.substr(3) : text;
+  h.cr_only = text.find('\n') == std::string::npos &&
+              std::regex_search(after_mark, std::regex("[^\r\n]\r+[^\r\n]"));
   if (z == std::string::npos) return h;
   h.ctrl_z_line = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
   std::string line;
@@ -179,10 +180,8 @@ key_parse parse_key(const std::string &line) {
 }
 
 // The findings of key file NAME holding BYTES.
-// The findings of key file NAME holding BYTES; *LISTED is set to the
-// answers it keys for items 1 to 399.
-std::string plain_key_findings(const std::string &name, const std::string &bytes,
-                               std::string *listed) {
+// The findings of key file NAME holding BYTES.
+std::string plain_key_findings(const std::string &name, const std::string &bytes) {
   std::vector<std::string> lines = dos_lines(bytes);
   // Each line's finding but those about keys past 399, and what it keys.
   struct judged {
@@ -340,7 +339,6 @@ std::string plain_key_findings(const std::string &name, const std::string &bytes
     out += name + cr_only_finding;
   else if (!any)
     out += name + ": error: no key lines; the scale keys no item\n";
-  *listed = std::string(answer.begin() + 1, answer.begin() + 400);
   return out;
 }
 
@@ -539,7 +537,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::vector<std::string> files = fuzz_input_files(data, size);
   std::string want;
   int want_status = 0;
-  std::vector<std::string> listed(14);  // of the key files read, else ""
   for (int file = 0; file < 15; ++file) {
     const std::string &text = files[static_cast<std::size_t>(file)];
     if (utf16_mark(text)) {
@@ -550,15 +547,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       want += plain_item_findings(text);
       continue;
     }
-    std::string &mine = listed[static_cast<std::size_t>(file)];
-    want += plain_key_findings(fuzz_file_name(file), text, &mine);
-    if (mine == std::string(399, ' ')) continue;
-    for (int earlier = 0; earlier < file; ++earlier)
-      if (listed[static_cast<std::size_t>(earlier)] == mine) {
-        want += fuzz_file_name(file) + ": warning: keys items 1 to 399 just as " +
-                fuzz_file_name(earlier) + " does; is it a copy?\n";
-        break;
-      }
+    want += plain_key_findings(fuzz_file_name(file), text);
   }
   if (want_status == 0 && (want.find(": error: ") != std::string::npos ||
                            want.find(": warning: ") != std::string::npos))

@@ -9,9 +9,8 @@
 //   - an answer other than T or F
 //   - keys an item a second time, with another answer or the same
 //   - a key line behind leading whitespace, however long
-// A key file that keys items 1 to 399 just as an earlier one does is told
-// as a likely copy, and a heading (the first line with text, if it keys
-// nothing) that names another scale and not its own as misnamed.  The check keeps, per listed
+// A heading (the first line with text, if it keys nothing) that names
+// another scale and not its own is told as a likely misnamed file.  The check keeps, per listed
 // item, the answer and the line that keyed it last.  Keys of items 400 to 999 come in blocks in
 // the key files of a longer form: such a key is told on its line only when neither the key line
 // before it nor the next line that keys or has a finding keys such an item too; the others are
@@ -55,10 +54,37 @@ constexpr std::size_t number_keep = 64;
 const char *file_name;
 sys_count line_number;
 
-// The start of the last line of the file whose text was read, and its
-// number: what a Ctrl-Z hides lies after it.
-sys_offset tail_offset;
-sys_count tail_line;
+// The file's first line: whether it is still being read, where its last
+// piece ended (-1: none yet), and whether CRs stood between two of its
+// pieces, as in a file whose lines end with CR alone.
+bool first_line;
+sys_offset piece_end;
+bool cr_inside;
+
+// text_read, watching the first line: a piece that does not start where
+// the one before it ended follows dropped CRs.
+text_status read_piece(const char **bytes, std::size_t *len) {
+  text_status got = text_read(bytes, len);
+  if (!first_line) return got;
+  if (got != text_status::more) {
+    first_line = false;
+    return got;
+  }
+  if (piece_end >= 0 && text_offset(*bytes) != piece_end) cr_inside = true;
+  piece_end = text_offset(*bytes + *len);
+  return got;
+}
+
+// text_skip_line, reading the first line through read_piece.
+text_status skip_line() {
+  if (!first_line) return text_skip_line();
+  const char *bytes;
+  std::size_t len;
+  text_status got;
+  while ((got = read_piece(&bytes, &len)) == text_status::more) {
+  }
+  return got;
+}
 
 // How serious a finding is.
 enum class severity { error, warning, note };
@@ -73,14 +99,10 @@ char keyed_answer[listed_rows];
 sys_count keyed_line[listed_rows];
 bool keyed_any;
 
-// The key files: their names as found, and for each read whole whether it
-// keys a listed item and a hash of its listed items' answers, so that a
-// copy of another is told.
-char key_names[scale_count][key_name_size];
-bool heading_due;  // no line with text yet: the next may be a heading
-bool keys_listed[scale_count];
-std::uint32_t listed_hash[scale_count];
+// The key file's scale, and whether no line with text came yet: the next
+// may be a heading.
 int scale;
+bool heading_due;
 
 // Its keys of items 400 to 999: whether the last key line keyed one; the
 // line and item of one whose next key line decides whether it is told on
@@ -243,20 +265,16 @@ text_status read_judged_line(char *line, std::size_t *len, bool *indented) {
   for (;;) {
     const char *bytes;
     std::size_t n;
-    text_status got = text_read(&bytes, &n);
+    text_status got = read_piece(&bytes, &n);
     if (got != text_status::more) return got;
-    if (first) {
-      *indented = is_space(static_cast<unsigned char>(*bytes));
-      tail_offset = text_offset(bytes);
-      tail_line = line_number + 1;
-    }
+    if (first) *indented = is_space(static_cast<unsigned char>(*bytes));
     first = false;
     for (; *indented && *len == 0 && n > 0 && is_space(static_cast<unsigned char>(*bytes)); --n)
       ++bytes;
     if (n > key_line_keep - *len) n = key_line_keep - *len;
     std::memcpy(line + *len, bytes, n);
     *len += n;
-    if (*len == key_line_keep) return text_skip_line();
+    if (*len == key_line_keep) return skip_line();
   }
 }
 
@@ -517,27 +535,6 @@ void end_key_file(bool cr_only) {
     say_cr_only();
   else if (!keyed_any)
     say(0, severity::error, "no key lines; the scale keys no item");
-  // FNV-1a over the answers of items 1 to 399.
-  std::uint32_t hash = 2166136261u;
-  bool listed = false;
-  for (int item = 1; item < listed_rows; ++item) {
-    hash = (hash ^ static_cast<unsigned char>(keyed_answer[item])) * 16777619u;
-    listed = listed || keyed_answer[item] != ' ';
-  }
-  keys_listed[scale] = listed;
-  listed_hash[scale] = hash;
-  for (int earlier = 1; earlier < scale && listed; ++earlier) {
-    if (keys_listed[earlier] && listed_hash[earlier] == hash) {
-      begin(0, severity::warning);
-      put("keys items 1 to ");
-      put_number(report_item_count);
-      put(" just as ");
-      put(key_names[earlier]);
-      put(" does; is it a copy?");
-      finish();
-      break;
-    }
-  }
 }
 
 // An item line's number: its first digits (up to shown_digits, then "...")
@@ -672,7 +669,7 @@ text_status check_item_line(const char *bytes, std::size_t len) {
     if (i < len)
       in_number = false;
     else
-      got = text_read(&bytes, &len);
+      got = read_piece(&bytes, &len);
   }
   std::memcpy(number.shown + shown, cut ? "..." : "", cut ? sizeof "..." : 1);
   if (number.length == 0) number.digits[number.length++] = '0';
@@ -688,7 +685,7 @@ text_status check_item_line(const char *bytes, std::size_t len) {
     finish();
   }
   last_number = number;
-  return got == text_status::more ? text_skip_line() : got;
+  return got == text_status::more ? skip_line() : got;
 }
 
 // Checks "TEST.TXT", open, up to its last listed item line.  Returns false
@@ -703,13 +700,11 @@ bool check_item_file() {
   while (items < report_item_count) {
     const char *bytes;
     std::size_t len;
-    text_status got = text_read(&bytes, &len);
+    text_status got = read_piece(&bytes, &len);
     if (got == text_status::end) break;
     if (got == text_status::error) return false;
     ++line_number;
     if (got == text_status::line_end) continue;
-    tail_offset = text_offset(bytes);
-    tail_line = line_number;
     if (is_digit(static_cast<unsigned char>(*bytes))) {
       tell_gap();
       got = check_item_line(bytes, len);
@@ -726,9 +721,9 @@ bool check_item_file() {
         std::memcpy(head + kept, bytes, n);
         kept += n;
         longer = n < len;
-        if (!longer) got = text_read(&bytes, &len);
+        if (!longer) got = read_piece(&bytes, &len);
       }
-      if (got == text_status::more) got = text_skip_line();
+      if (got == text_status::more) got = skip_line();
       std::size_t digits = 0;
       while (digits < kept && is_digit(static_cast<unsigned char>(head[digits]))) ++digits;
       char letter;
@@ -780,37 +775,21 @@ void end_item_file(bool cr_only) {
   }
 }
 
-// What the bytes of a file show that its text hides: the line of a Ctrl-Z
-// that ends the text (0: none), how many lines after it would key or be
-// item lines, and whether its line ends are CR alone.
+// What the text of the open file, read to its end, hides: the line of a
+// Ctrl-Z that ends it (0: none), and how many lines after it would key
+// (KEYS) or be item lines.
 struct hidden_text {
   sys_count ctrl_z_line;
   sys_count lines_after;
-  bool cr_only;
+  bool in_line;  // the text ends after text of its last line, with no LF
 };
 
-// Reads the file NAME once more, as bytes, for what its text hides; KEYS
-// if it is a key file.  Reads it whole if WHOLE (its text has no LF, so
-// its line ends may be CR alone), else from the start of its last line
-// with text.  Returns false after a failure (reported).
-bool read_hidden(char *name, bool keys, bool whole, hidden_text *hidden) {
-  int err;
-  int handle = sys_open(name, &err);
-  if (handle < 0) {
-    report_error(name, err);
-    return false;
-  }
-  if (!whole && !sys_seek(handle, tail_offset, &err)) {
-    report_error(name, err);
-    sys_close(handle, &err);
-    return false;
-  }
+// Reads the open file past the Ctrl-Z that ended its text, if one did.
+// Returns false after a failed read (reported).
+bool read_hidden(bool keys, hidden_text *hidden) {
   hidden->ctrl_z_line = 0;
   hidden->lines_after = 0;
-  sys_count lfs = whole ? 0 : tail_line - 1;
-  bool cr_before = false;     // the byte before was a CR
-  bool cr_then_text = false;  // a CR was followed by text
-  char line[key_line_keep];   // a line after the Ctrl-Z, CRs dropped
+  char line[key_line_keep];  // a line after the Ctrl-Z, CRs dropped
   std::size_t len = 0;
   auto count_line = [&] {
     unsigned item;
@@ -820,36 +799,23 @@ bool read_hidden(char *name, bool keys, bool whole, hidden_text *hidden) {
       ++hidden->lines_after;
     len = 0;
   };
-  char bytes[256];
-  std::ptrdiff_t got;
-  do {
-    got = sys_read(handle, bytes, sizeof bytes, &err);
-    for (std::ptrdiff_t i = 0; i < got; ++i) {
-      char c = bytes[i];
-      if (hidden->ctrl_z_line == 0) {
-        if (c == 26) hidden->ctrl_z_line = lfs + 1;
-        if (c == '\n') ++lfs;
-        cr_then_text = cr_then_text || (cr_before && c != '\r' && c != '\n' && c != 26);
-        cr_before = c == '\r';
-      } else if (c == '\n') {
+  const char *bytes;
+  std::size_t n;
+  bool in_line;
+  text_status got;
+  while ((got = text_after_ctrl_z(&bytes, &n, &in_line)) == text_status::more) {
+    hidden->ctrl_z_line = in_line || line_number == 0 ? line_number : line_number + 1;
+    if (hidden->ctrl_z_line == 0) hidden->ctrl_z_line = 1;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (bytes[i] == '\n')
         count_line();
-      } else if (c != '\r' && len < sizeof line) {
-        line[len++] = c;
-      }
+      else if (bytes[i] != '\r' && len < sizeof line)
+        line[len++] = bytes[i];
     }
-  } while (got == static_cast<std::ptrdiff_t>(sizeof bytes));
+  }
   if (len > 0) count_line();
-  hidden->cr_only = whole && lfs == 0 && cr_then_text;
-  if (got < 0) {
-    report_error(name, err);
-    sys_close(handle, &err);
-    return false;
-  }
-  if (!sys_close(handle, &err)) {
-    report_error(name, err);
-    return false;
-  }
-  return true;
+  hidden->in_line = in_line;
+  return got != text_status::error;
 }
 
 // Checks the file NAME, a key file if KEYS, else "TEST.TXT".  Returns false
@@ -858,15 +824,15 @@ bool check_file(char *name, bool keys) {
   if (!text_open(name)) return false;
   file_name = name;
   line_number = 0;
-  tail_offset = 0;
-  tail_line = 1;
+  first_line = true;
+  piece_end = -1;
+  cr_inside = false;
   bool read = keys ? check_key_file() : check_item_file();
-  // A file that cannot seek (a pipe) cannot be read again.
-  int again = read ? text_can_reread() : 0;
   hidden_text hidden = {0, 0, false};
-  if (!text_close() || !read || again < 0 ||
-      (again > 0 && (keys || items < report_item_count) &&
-       !read_hidden(name, keys, line_number <= 1, &hidden))) {
+  if (read && (keys || items < report_item_count)) read = read_hidden(keys, &hidden);
+  // A text of one line, with CRs inside it and no LF.
+  bool cr_only = line_number == 1 && cr_inside && hidden.in_line;
+  if (!text_close() || !read) {
     high_line = 0;
     return false;
   }
@@ -884,9 +850,9 @@ bool check_file(char *name, bool keys) {
     finish();
   }
   if (keys)
-    end_key_file(hidden.cr_only);
+    end_key_file(cr_only);
   else
-    end_item_file(hidden.cr_only);
+    end_item_file(cr_only);
   return true;
 }
 
@@ -896,9 +862,9 @@ int check_files() {
   serious = false;
   bool trouble = false;
   for (scale = 1; scale < scale_count; ++scale) {
-    keys_listed[scale] = false;
-    key_file_name(scale, key_names[scale]);
-    if (!check_file(key_names[scale], true)) trouble = true;
+    char name[key_name_size];
+    key_file_name(scale, name);
+    if (!check_file(name, true)) trouble = true;
   }
   char name[] = "TEST.TXT";
   if (!check_file(name, false)) trouble = true;

@@ -44,6 +44,10 @@ bool in_line;             // a piece of the current line has been delivered
 bool read_failed;         // a failed read of this file has been reported
 sys_offset block_offset;  // the file offset of block[0]
 sys_offset file_offset;   // the file offset of the next block
+bool text_in_line;        // the bytes so far end with text after the last LF
+const char *after_z;      // the bytes after a Ctrl-Z that ended the text, to
+const char *after_end;    // after_end (after_z null: no Ctrl-Z)
+bool more_after;          // the file goes on after after_end
 
 // Reports the failure REASON of the current file, once.  Returns
 // text_status::error.
@@ -72,9 +76,22 @@ text_status fill() {
   block_offset = file_offset;
   file_offset += static_cast<sys_offset>(n);
   if (n < sys_block_size) last_block = true;
+  char *stop = block + n;
   if (void *z = std::memchr(block, ctrl_z, n)) {
-    n = static_cast<std::size_t>(static_cast<char *>(z) - block);
+    after_z = static_cast<char *>(z) + 1;
+    after_end = block + n;
+    more_after = !last_block;
+    stop = static_cast<char *>(z);
+    n = static_cast<std::size_t>(stop - block);
     last_block = true;
+  }
+  // Whether the text so far ends inside a line with text: the block's last
+  // byte other than CR tells, if it has one.
+  for (char *p = stop; p > block;) {
+    --p;
+    if (*p == '\r') continue;
+    text_in_line = *p != '\n';
+    break;
   }
   block[n] = '\n';
   pos = block;
@@ -123,6 +140,8 @@ bool text_open(char *name) {
   in_line = false;
   read_failed = false;
   block_offset = file_offset = 0;
+  text_in_line = false;
+  after_z = after_end = nullptr;
   if (fill() == text_status::error) {
     sys_close(handle, &err);
     handle = -1;
@@ -201,6 +220,28 @@ text_status text_block(const char **text, std::size_t *len) {
 void text_skip(std::size_t n) { pos += n; }
 
 sys_offset text_offset(const char *byte) { return block_offset + (byte - block); }
+
+text_status text_after_ctrl_z(const char **bytes, std::size_t *len, bool *in_line) {
+  *in_line = text_in_line;
+  if (after_z == nullptr) return text_status::end;
+  while (after_z == after_end) {
+    if (!more_after) return text_status::end;
+    int err;
+    std::ptrdiff_t got = sys_read(handle, block, sys_block_size, &err);
+    if (got < 0) {
+      more_after = false;
+      return failed(err);
+    }
+    more_after = static_cast<std::size_t>(got) == sys_block_size;
+    after_z = block;
+    after_end = block + got;
+    pos = end = next_lf = block;
+  }
+  *bytes = after_z;
+  *len = static_cast<std::size_t>(after_end - after_z);
+  after_z = after_end;
+  return text_status::more;
+}
 
 text_status text_reread(sys_offset from, const char *at, char *scratch, std::size_t size,
                         void (*take)(const char *, std::size_t)) {

@@ -28,14 +28,14 @@ using file_set = std::map<std::string, std::string>;
 // its findings, and the index "cases".
 const fs::path &planted_cases() {
   static scratch_dir dir;
-  static const fs::path set = [] {
-    fs::path set = dir.path / "set";
+  static const fs::path cases = [] {
+    fs::path to = dir.path / "set";
     std::string command =
-        "python3 '" ITEMKEYS_SOURCE_DIR "/tests/check_cases' '" + set.string() + "'";
+        "python3 '" ITEMKEYS_SOURCE_DIR "/tests/check_cases' '" + to.string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return set;
+    return to;
   }();
-  return set;
+  return cases;
 }
 
 // The files in DIR, by name.
@@ -112,7 +112,7 @@ TEST(Check, EachFindingAtItsLine) {
 }
 
 // A key file and TEST.TXT that are pipes are read once, as the listing
-// reads them: what a Ctrl-Z hides there is not looked for.
+// reads them, and what a Ctrl-Z hides there is told too.
 TEST(CheckPipes, ReadOnce) {
   if (windows_build()) GTEST_SKIP() << "no named pipes";
   scratch_dir dir;
@@ -125,20 +125,19 @@ TEST(CheckPipes, ReadOnce) {
              items.erase(items.find("\n300.") + 1, items.find("\n301.") - items.find("\n300.")));
   for (const auto &[name, bytes] : files)
     if (name != "KEY.Pd" && name != "TEST.TXT") write_file(work / name, bytes);
-  fs::path out = dir.path / "stdout", err = dir.path / "stderr";
   // The writers' output away from the test's, and stopped if the tool
   // leaves a pipe unopened.
-  std::string command = "cd '" + work.string() +
-                        "' && mkfifo KEY.Pd TEST.TXT && { cat ../keys >KEY.Pd & } >/dev/null 2>&1 "
-                        "&& keys=$! && { cat ../items >TEST.TXT & } >/dev/null 2>&1 && items=$! "
-                        "&& timeout 20 " +
-                        tool_runner() + " '" + tool_path() + "' --check </dev/null >'" +
-                        out.string() + "' 2>'" + err.string() +
-                        "'; status=$?; kill $keys $items 2>/dev/null; exit $status";
-  outcome r = run_shell(command, out, err);
+  run_options how;
+  how.before =
+      "mkfifo KEY.Pd TEST.TXT && { cat ../keys >KEY.Pd & } >/dev/null 2>&1 && keys=$! && "
+      "{ cat ../items >TEST.TXT & } >/dev/null 2>&1 && items=$! && timeout 20 ";
+  how.args = "--check; status=$?; kill $keys $items 2>/dev/null; exit $status";
+  outcome r = run_tool(work, how);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "KEY.Pd:5: error: no \".\" after the item number; the line is not read\n"
+            "KEY.Pd:6: error: a Ctrl-Z byte ends the text here, so the key line after it is not "
+            "read; delete it\n"
             "TEST.TXT:302: error: item 300 begins with \"301\"; items are counted by position, so "
             "it gets the keys of item 300\n"
             "TEST.TXT: error: only 398 item lines; item 399 is not listed\n");
