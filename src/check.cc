@@ -254,6 +254,10 @@ void count_block_key(unsigned item) {
   ++block_count;
 }
 
+// The digit that a letter typed for one most likely is, or 0: "l" and
+// "I" for 1, "O" and "o" for 0.
+char digit_for(char c) { return c == 'l' || c == 'I' ? '1' : c == 'O' || c == 'o' ? '0' : 0; }
+
 // Reads the next line of the open file as the listing reads a key line,
 // into LINE (key_line_keep bytes), *LEN the count stored.  A line that
 // starts with whitespace is read past it, however long, and *INDENTED set:
@@ -267,7 +271,17 @@ text_status read_judged_line(char *line, std::size_t *len, bool *indented) {
     std::size_t n;
     text_status got = read_piece(&bytes, &n);
     if (got != text_status::more) return got;
-    if (first) *indented = is_space(static_cast<unsigned char>(*bytes));
+    if (first) {
+      *indented = is_space(static_cast<unsigned char>(*bytes));
+      // A line led by a byte that starts no key, no digit typed as a
+      // letter and no heading gets no finding: its first byte will do.
+      if (!heading_due && !*indented && !is_digit(static_cast<unsigned char>(*bytes)) &&
+          digit_for(*bytes) == 0) {
+        *line = *bytes;
+        *len = 1;
+        return skip_line();
+      }
+    }
     first = false;
     for (; *indented && *len == 0 && n > 0 && is_space(static_cast<unsigned char>(*bytes)); --n)
       ++bytes;
@@ -277,10 +291,6 @@ text_status read_judged_line(char *line, std::size_t *len, bool *indented) {
     if (*len == key_line_keep) return skip_line();
   }
 }
-
-// The digit that a letter typed for one most likely is, or 0: "l" and
-// "I" for 1, "O" and "o" for 0.
-char digit_for(char c) { return c == 'l' || c == 'I' ? '1' : c == 'O' || c == 'o' ? '0' : 0; }
 
 // Whether the LEN bytes at LINE start with digits and letters typed for
 // digits (at least one of each) that would make a key line (KEYS) or an
