@@ -4,17 +4,18 @@
 // key_line_keep bytes, CRs dropped) and parsed by parse_key_line, and gets
 // at most one finding, the first that applies:
 //   - starts with a digit but keys nothing ("12 T", "12.", "1000. T")
-//   - keys item 0
-//   - keys an item from 400 to 999 (see below)
-//   - an answer other than T or F
+//   - would key an item with letters typed for digits ("l6. F")
+//   - a heading, the first line with text, naming another scale only
+//   - keys an item and then a second ("12. T 13. F")
+//   - keys item 0, or one from 400 to 999 (see below)
+//   - an answer other than T or F, or a second answer ("12. T F")
 //   - keys an item a second time, with another answer or the same
 //   - a key line behind leading whitespace, however long
-// A heading (the first line with text, if it keys nothing) that names
-// another scale and not its own is told as a likely misnamed file.  The check keeps, per listed
-// item, the answer and the line that keyed it last.  Keys of items 400 to 999 come in blocks in
-// the key files of a longer form: such a key is told on its line only when neither the key line
-// before it nor the next line that keys or has a finding keys such an item too; the others are
-// counted and told once for the file.
+// The check keeps, per listed item, the answer and the line that keyed it
+// last.  Keys of items 400 to 999 come in blocks in the key files of a
+// longer form: such a key is told on its line only when neither the key
+// line before it nor the next line that keys or has a finding keys such an
+// item too; the others are counted and told once for the file.
 //
 // "TEST.TXT": items are counted by position, so an item line lost, added
 // or split moves every later item onto other keys.
@@ -27,6 +28,10 @@
 //     told too (the first of each such gap), as most likely a statement's
 //     continuation, which the listing drops; a page header ("- 3 -",
 //     "Page 6") is a note.
+//   - An item line behind whitespace, or with letters for digits.
+//
+// Every file: the lines that a Ctrl-Z hides (read on past it, once), and
+// line ends of CR alone (a text of one line with CRs inside it).
 
 #include "check.h"
 
@@ -325,12 +330,12 @@ void put_letter_for_digit(char letter) {
   put(digit_for(letter) == '1' ? "; type the digit 1" : "; type the digit 0");
 }
 
-// Whether the LEN bytes at LINE end with WORD before offset AT, or start
-// with it at AT.
+// Whether WORD stands in LINE just before offset AT.
 bool word_before(const char *line, std::size_t at, const char *word) {
   std::size_t n = std::strlen(word);
   return at >= n && std::memcmp(line + at - n, word, n) == 0;
 }
+// Whether WORD stands in the LEN bytes at LINE from offset AT.
 bool word_at(const char *line, std::size_t len, std::size_t at, const char *word) {
   std::size_t n = std::strlen(word);
   return len - at >= n && std::memcmp(line + at, word, n) == 0;
@@ -339,8 +344,8 @@ bool word_at(const char *line, std::size_t len, std::size_t at, const char *word
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Whether the LEN bytes at LINE name scale S as a heading does: its name a
-// word of its own in "Scale Hy", "Hy scale" or "KEY.Hy" (any case of
-// "scale" and "key").
+// word of its own in "Scale Hy", "Hy scale" or "KEY.Hy" ("Scale", "scale"
+// or "SCALE"; "KEY." or "key.").
 bool names_scale(const char *line, std::size_t len, int s) {
   const char *name = scale_names[s];
   std::size_t n = std::strlen(name);
