@@ -16,10 +16,9 @@ extern const char *const scale_names[scale_count];
 
 // The answer that each scale scores for each item: row = item number
 // (0 to 999), column = scale index.  A space means "not scored"; any other
-// byte is the answer as the key file gave it.  Once a run:
-//   - the listing and the key sheet: blanked by the run, written by
-//     load_answer_keys alone, then read by write_report or write_key_sheet;
-//   - a check: blanked and filled by check_files alone.
+// byte is the answer as the key file gave it.  Blanked once a run, then
+// written by load_answer_keys alone and read by write_report or
+// write_key_sheet; a check does not use it.
 constexpr int item_rows = 1000;
 extern char answer_table[item_rows][scale_count];
 
