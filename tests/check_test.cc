@@ -114,7 +114,7 @@ TEST(Check, EachFindingAtItsLine) {
 // A key file and TEST.TXT that are pipes are read once, as the listing
 // reads them, and what a Ctrl-Z hides there is told too.
 TEST(CheckPipes, ReadOnce) {
-  if (windows_build()) GTEST_SKIP() << "no named pipes";
+  if (windows_build() || !tool_runner().empty()) GTEST_SKIP() << "named pipes: the native build";
   scratch_dir dir;
   fs::path work = dir.path / "run";
   fs::create_directory(work);
