@@ -18,8 +18,7 @@ set_target_properties(itemkeys_dos PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
   LINK_DEPENDS ${itemkeys_src_dir}/dos.ld)
 target_include_directories(itemkeys_dos PRIVATE ${itemkeys_src_dir})
-# The key scan's word tests, on 8-byte words, would not fit in the segment.
-target_compile_definitions(itemkeys_dos PRIVATE ITEMKEYS_DOS ITEMKEYS_NO_WORD_TESTS)
+target_compile_definitions(itemkeys_dos PRIVATE ITEMKEYS_DOS)
 # After the build type's flags, so that -Os wins over -O3.
 set(itemkeys_dos_options -Os -ffunction-sections -fdata-sections -Wall -Wextra -Wpedantic -Wconversion)
 if(ITEMKEYS_WERROR)
