@@ -22,9 +22,10 @@
 #include "text.h"
 
 #ifdef ITEMKEYS_SCAN_SSE2
-// Keys the lines of the 64 bytes at P, the start of a line (keys_scan_sse2.cc).
-// Returns the count of bytes judged: up to the end of the last line that ends
-// there, or to the start of the first line it leaves; 0 when it judges none.
+// Keys the lines of the 64 bytes at P, the start of a line after at least
+// four bytes of text (keys_scan_sse2.cc).  Returns the count of bytes
+// judged: up to the end of the last line that ends there, or to the start of
+// the first line it leaves; 0 when it judges none.
 std::size_t key_chunk_sse2(char *column, const unsigned char *p);
 #endif
 
@@ -47,10 +48,15 @@ const unsigned char *scan_key_line(char *column, const unsigned char *p,
       }
       if (s == end || static_cast<std::size_t>(s - p) >= key_line_keep) return nullptr;
       if (*s == '\n') return s + 1;
-      const void *lf = std::memchr(s + 1, '\n', static_cast<std::size_t>(end - s));
+      // The line's LF, looked for only when it does not follow the answer
+      // or a CR after it.
+      const unsigned char *lf = s + 1 + (s[1] == '\r');
+      if (*lf != '\n')
+        lf = static_cast<const unsigned char *>(
+            std::memchr(lf, '\n', static_cast<std::size_t>(end - lf) + 1));
       if (lf == end) return nullptr;
       if (item < item_rows) column[item] = static_cast<char>(*s);
-      return static_cast<const unsigned char *>(lf) + 1;
+      return lf + 1;
     }
   } else if (*s == '\r') {
     // An empty line with CR LF; a CR before any other byte may hide a key.
@@ -81,13 +87,13 @@ std::size_t scan_lines(char *column, const unsigned char *text, std::size_t len)
 }
 
 #ifdef ITEMKEYS_SCAN_SSE2
-// 64 bytes at a time by key_chunk_sse2, and the lines it leaves, the last
-// 64 bytes' included, by scan_key_line.
+// 64 bytes at a time by key_chunk_sse2, and the lines it leaves, those of
+// the first 4 bytes and the last 64 included, by scan_key_line.
 std::size_t scan_chunks(char *column, const unsigned char *text, std::size_t len) {
   const unsigned char *p = text;
   const unsigned char *end = text + len;
   while (end - p >= 64) {
-    std::size_t judged = key_chunk_sse2(column, p);
+    std::size_t judged = p - text >= 4 ? key_chunk_sse2(column, p) : 0;
     if (judged > 0) {
       p += judged;
       continue;
