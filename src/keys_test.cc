@@ -235,12 +235,15 @@ TEST(KeyLines, EveryLineAcrossABlockEnd) {
 
 // Both block scans key what the plain loop keys, for runs of lines of
 // every shape they tell apart, shifted by 0 to 70 bytes so that each line
-// meets every place in the scans' words and 64-byte chunks.
+// meets every place in a 64-byte chunk.  Each copy of a run has answers of
+// its own, and a long line ends the text, so that no copy can hide a wrong
+// key of an earlier one.
 TEST(ScanKeyLines, AgreesWithThePlainLoop) {
   const char *runs[] = {
       "123. T\r\n45. F\r\n6. T\r\n789. F\r\n",
       "123. T\n45. F\n6. T\n789. F\n12.T\n3.\tF note\n",
       "5\n12. T\n7\n3. F\n88\n456. T\n",  // a number's digits end at its line
+      "5\n\n3. F\n45\n6. T\n9\n\n12. F\n\n\n\n7. T\n4\n123. T\n",
       "1234. T\r\n0012. F\r\n12345. T\r\n999. T\t\t\r\n  5. T\r\n\r\n\n",
       "12\r. T\r\n12.\r T\n123. \rT\r\n\r12. F\n12.\v F\n12.  T\n12. \r\n12.\n",
       "1.5. T\n23. TF\r\nScale 12. T\r\n12 T\n12:. T\n7. \x01\n8. \x80\n",
@@ -252,8 +255,13 @@ TEST(ScanKeyLines, AgreesWithThePlainLoop) {
       SCOPED_TRACE(testing::Message()
                    << testing::PrintToString(std::string(run)) << " after " << shift);
       std::string text = std::string(shift, 'x') + "\n";
-      for (int i = 0; i < 8; ++i) text += run;
-      expect_scans_agree(dir, text);
+      for (char i = 0; i < 8; ++i) {
+        std::string copy = run;
+        for (char &c : copy)
+          c = c == 'T' ? static_cast<char>('G' + i) : c == 'F' ? static_cast<char>('P' + i) : c;
+        text += copy;
+      }
+      expect_scans_agree(dir, text + std::string(70, 'x') + "\n");
     }
   }
 }
@@ -297,10 +305,11 @@ TEST_F(LoadAnswerKeys, ByteOrderMark) {
 // keys.
 TEST(ScanKeyLines, AgreeOnRandomFiles) {
   std::mt19937 random(2026);
-  const char *const shapes[] = {
-      "{n}. T", "{n}.F",       "{n}.\t F",    "{n}\r. T",     "{n}.\r T", "{n}. \v\fX",
-      "{n} T",  "{n}.",        "Note {n}. T", "{n}. T {pad}", "00{n}. F", "",
-      "{n}. Z", "{n}.  {pad}", "{pad}{n}. T", "{n}. \x1aT",   "{n}. \xff"};
+  const char *const shapes[] = {"{n}. T",      "{n}.F",        "{n}.\t F",    "{n}\r. T",
+                                "{n}.\r T",    "{n}. \v\fX",   "{n} T",       "{n}.",
+                                "Note {n}. T", "{n}. T {pad}", "00{n}. F",    "",
+                                "{n}. Z",      "{n}.  {pad}",  "{pad}{n}. T", "{n}. \x1aT",
+                                "{n}. \xff",   "{n}",          "{n}\r"};
   const char *const ends[] = {"\r\n", "\n", "\r\r\n", "", "\n\r"};
   scratch_dir dir;
   for (int file = 0; file < 560; ++file) {
