@@ -19,15 +19,28 @@ set_target_properties(itemkeys_dos PROPERTIES
   LINK_DEPENDS ${itemkeys_src_dir}/dos.ld)
 target_include_directories(itemkeys_dos PRIVATE ${itemkeys_src_dir})
 target_compile_definitions(itemkeys_dos PRIVATE ITEMKEYS_DOS)
-# After the build type's flags, so that -Os wins over -O3.
-set(itemkeys_dos_options -Os -ffunction-sections -fdata-sections -Wall -Wextra -Wpedantic -Wconversion)
+# What the program cannot be built without, after the user's and the
+# build type's flags (so that -Os wins over -O3):
+#   -m16              real-mode code for a 386 or later (32-bit operations
+#                     behind operand-size prefixes) in one 64 KiB segment
+#   -march=i386       code for any 386 (CMOV or SSE would also hang DOSBox)
+#   -fno-pic          Debian's compilers default to PIE
+#   -ffreestanding, -fno-stack-protector, -fno-asynchronous-unwind-tables,
+#   -nostdlib -static no C library, no start-up but dos_start.S
+#   --build-id=none   no note section in the image
+set(itemkeys_dos_options -m16 -march=i386 -ffreestanding -fno-pic -fno-stack-protector
+  -fno-asynchronous-unwind-tables -Os -ffunction-sections -fdata-sections
+  -Wall -Wextra -Wpedantic -Wconversion)
 if(ITEMKEYS_WERROR)
   list(APPEND itemkeys_dos_options -Werror)
 endif()
-target_compile_options(itemkeys_dos PRIVATE "$<$<COMPILE_LANGUAGE:C,CXX>:${itemkeys_dos_options}>")
+target_compile_options(itemkeys_dos PRIVATE
+  "$<$<COMPILE_LANGUAGE:C,CXX>:${itemkeys_dos_options}>"
+  "$<$<COMPILE_LANGUAGE:CXX>:${itemkeys_freestanding_flags}>"
+  "$<$<COMPILE_LANGUAGE:ASM>:-m16>")
 set_source_files_properties(${itemkeys_src_dir}/dos_libc.c ${itemkeys_src_dir}/bare_libc.c PROPERTIES COMPILE_OPTIONS
   "-fno-builtin;$<$<C_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>")
-target_link_options(itemkeys_dos PRIVATE
+target_link_options(itemkeys_dos PRIVATE -m16 -nostdlib -static -Wl,--build-id=none
   -Wl,-T,${itemkeys_src_dir}/dos.ld -Wl,--gc-sections -Wl,--orphan-handling=error -Wl,--no-warn-rwx-segments
   -Wl,-Map,${CMAKE_BINARY_DIR}/ITEMKEYS.map)
 

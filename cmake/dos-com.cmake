@@ -1,10 +1,11 @@
 # Builds ITEMKEYS.COM, the MS-DOS program, with the host's compilers:
 #   cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/dos-com.cmake
 #   cmake --build build-dos
-# -m16 makes real-mode code for a 386 or later (32-bit operations behind
-# operand-size prefixes) in one 64 KiB segment; the link, start-up and C
-# functions are the project's own (cmake/dos-build.cmake), so no DOS
-# compiler or library is needed.  Debian: apt-get install g++-multilib.
+# The flags that make real-mode code of them are set on the target
+# (cmake/dos-build.cmake), so that flags of the user's own
+# (-DCMAKE_CXX_FLAGS=-g) add to them.  The link, start-up and C functions
+# are the project's own, so no DOS compiler or library is needed.  Debian:
+# apt-get install g++-multilib.
 # -DITEMKEYS_DOS_CLANG=ON uses clang and clang++ instead of gcc and g++.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
@@ -23,13 +24,5 @@ endif()
 
 # No C library to link a test program against.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-
-# -march=i386: code for any 386 (CMOV or SSE would also hang DOSBox).  -fno-pic:
-# Debian's compilers default to PIE.
-set(itemkeys_dos_flags "-m16 -march=i386 -ffreestanding -fno-pic -fno-stack-protector -fno-asynchronous-unwind-tables")
-set(CMAKE_C_FLAGS_INIT "${itemkeys_dos_flags}")
-set(CMAKE_CXX_FLAGS_INIT "${itemkeys_dos_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
-set(CMAKE_ASM_FLAGS_INIT "-m16")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-m16 -nostdlib -static -Wl,--build-id=none")
 
 set(ITEMKEYS_DOS ON CACHE BOOL "Build ITEMKEYS.COM for MS-DOS")

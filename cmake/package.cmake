@@ -35,54 +35,6 @@ function(itemkeys_package_file out action)
   set_property(GLOBAL APPEND PROPERTY itemkeys_package_files ${out})
 endfunction()
 
-# Sets OUT to the YYYY-MM-DD DATE at midnight UTC as RFC 2822 has it
-# ("Wed, 23 Dec 2026 00:00:00 +0000").
-function(itemkeys_rfc2822_date out date)
-  if(NOT date MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
-    message(FATAL_ERROR "not a YYYY-MM-DD date: '${date}'")
-  endif()
-  set(year ${CMAKE_MATCH_1})
-  set(dd ${CMAKE_MATCH_3})
-  math(EXPR month "${CMAKE_MATCH_2}")
-  math(EXPR day "${CMAKE_MATCH_3}")
-  # The weekday by Sakamoto's method, 0 for Sunday.
-  set(y ${year})
-  if(month LESS 3)
-    math(EXPR y "${y} - 1")
-  endif()
-  math(EXPR m "${month} - 1")
-  set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
-  set(wdays Sun Mon Tue Wed Thu Fri Sat)
-  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-  list(GET offsets ${m} t)
-  math(EXPR w "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${t} + ${day}) % 7")
-  list(GET wdays ${w} wday)
-  list(GET months ${m} mon)
-  set(${out} "${wday}, ${dd} ${mon} ${year} 00:00:00 +0000" PARENT_SCOPE)
-endfunction()
-
-# Sets OUT to the seconds from 1970 to the YYYY-MM-DD DATE at midnight UTC
-# (the days by Hinnant's days_from_civil).
-function(itemkeys_epoch out date)
-  if(NOT date MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
-    message(FATAL_ERROR "not a YYYY-MM-DD date: '${date}'")
-  endif()
-  math(EXPR m "${CMAKE_MATCH_2}")
-  math(EXPR d "${CMAKE_MATCH_3}")
-  set(y ${CMAKE_MATCH_1})
-  if(m LESS 3)
-    math(EXPR y "${y} - 1")
-    math(EXPR m "${m} + 9")
-  else()
-    math(EXPR m "${m} - 3")
-  endif()
-  math(EXPR era "${y} / 400")
-  math(EXPR yoe "${y} - ${era} * 400")
-  math(EXPR doe "${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + (153 * ${m} + 2) / 5 + ${d} - 1")
-  math(EXPR secs "(${era} * 146097 + ${doe} - 719468) * 86400")
-  set(${out} ${secs} PARENT_SCOPE)
-endfunction()
-
 set(CPACK_PACKAGE_NAME itemkeys)
 set(CPACK_PACKAGE_VENDOR "The itemkeys authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -91,12 +43,13 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 # A package is the same, bit for bit, wherever, whenever and under whatever
 # umask it is made: its times are those of the release date (the date of
-# the manual page), its modes are set (cmake/cpack_project.cmake,
-# cmake/cpack_modes.cmake).
-itemkeys_epoch(CPACK_ITEMKEYS_EPOCH "${itemkeys_date}")
+# the manual page, cmake/cpack_project.cmake), its directories are 755
+# (cmake/cpack_modes.cmake), and the .deb's own members are written by
+# dpkg-deb (cmake/cpack_deb.cmake).
+set(CPACK_ITEMKEYS_EPOCH ${itemkeys_date_epoch})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_project.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack_modes.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack_modes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/cpack_deb.cmake)
 
 if(ITEMKEYS_DOS OR WIN32)
   # The zips: the program and two DOS text files, at the top.
@@ -105,8 +58,8 @@ if(ITEMKEYS_DOS OR WIN32)
   else()
     install(TARGETS itemkeys RUNTIME DESTINATION .)
   endif()
-  # groff is needed only for the zip: README.TXT is made when the zip is
-  # (cpack, cmake --install), not by the build.
+  # groff is needed only for the zip: without it the build makes no
+  # README.TXT, and the zip (cpack, cmake --install) says what is missing.
   find_program(ITEMKEYS_GROFF groff)
   # The system's section of doc/readme.in, configured.
   file(READ ${itemkeys_doc}/readme.in readme)
@@ -130,10 +83,9 @@ if(ITEMKEYS_DOS OR WIN32)
       ITEMKEYS_GROFF=${ITEMKEYS_GROFF})
   itemkeys_package_file(${CMAKE_BINARY_DIR}/LICENSE.TXT text
     DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE SET ITEMKEYS_IN=${PROJECT_SOURCE_DIR}/LICENSE)
-  install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${CMAKE_BINARY_DIR}\"
-      --target itemkeys_package_files RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-      message(FATAL_ERROR \"README.TXT and LICENSE.TXT could not be made\")
+  install(CODE "if(NOT EXISTS \"${CMAKE_BINARY_DIR}/README.TXT\")
+      message(FATAL_ERROR \"README.TXT is made by the build when groff is found: install \"
+        \"groff (Debian and Ubuntu: apt-get install groff-base), configure and build again\")
     endif()")
   install(FILES ${CMAKE_BINARY_DIR}/README.TXT ${CMAKE_BINARY_DIR}/LICENSE.TXT DESTINATION .)
 
@@ -171,7 +123,7 @@ else()
     SET ITEMKEYS_IN=${itemkeys_doc}/changelog ITEMKEYS_GZIP=${ITEMKEYS_GZIP})
   # Debian's own changelog of the package, one entry for this version,
   # dated as the manual page.
-  itemkeys_rfc2822_date(itemkeys_deb_date "${itemkeys_date}")
+  itemkeys_format_date(itemkeys_deb_date "%a, %d %b %Y 00:00:00 +0000")
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/doc/changelog.Debian CONTENT
 "itemkeys (${PROJECT_VERSION}-1) unstable; urgency=medium
 
@@ -236,7 +188,8 @@ MS-DOS disks, and writes DOS text to standard output.")
 endif()
 
 get_property(itemkeys_files GLOBAL PROPERTY itemkeys_package_files)
-if(ITEMKEYS_DOS OR WIN32)
+if((ITEMKEYS_DOS OR WIN32) AND NOT ITEMKEYS_GROFF)
+  message(STATUS "groff not found: the build makes no README.TXT, which the zip needs")
   add_custom_target(itemkeys_package_files DEPENDS ${itemkeys_files})
 else()
   add_custom_target(itemkeys_package_files ALL DEPENDS ${itemkeys_files})

@@ -19,18 +19,24 @@ set_target_properties(itemkeys_wasm PROPERTIES
 target_include_directories(itemkeys_wasm SYSTEM PRIVATE ${itemkeys_src_dir}/wasm_include)
 target_include_directories(itemkeys_wasm PRIVATE ${itemkeys_src_dir})
 target_compile_definitions(itemkeys_wasm PRIVATE ITEMKEYS_WASM)
-# After the build type's flags, so that -O2 is what the module gets.
-set(itemkeys_wasm_options -O2 -Wall -Wextra -Wpedantic -Wconversion)
+# What the module cannot be built without, after the user's and the build
+# type's flags (so that -O2 is what the module gets): no C or C++ library
+# (-ffreestanding -nostdlib, no stack protector), and -mbulk-memory, which
+# makes memcpy and memset single instructions that every browser of the
+# last years runs.
+set(itemkeys_wasm_options -ffreestanding -nostdlib -mbulk-memory -fno-stack-protector -O2
+  -Wall -Wextra -Wpedantic -Wconversion)
 if(ITEMKEYS_WERROR)
   list(APPEND itemkeys_wasm_options -Werror)
 endif()
-target_compile_options(itemkeys_wasm PRIVATE ${itemkeys_wasm_options})
+target_compile_options(itemkeys_wasm PRIVATE ${itemkeys_wasm_options}
+  "$<$<COMPILE_LANGUAGE:CXX>:${itemkeys_freestanding_flags}>")
 # memchr's vectors; the rest of the module stays scalar.
 set_source_files_properties(${itemkeys_src_dir}/wasm_libc.c PROPERTIES COMPILE_OPTIONS -msimd128)
 # No entry: the page calls wasm_main.  The memory starts at 2 MiB (the
 # tool's tables and buffers take about 1 MiB) and may grow to 64 MiB for a
 # held run of whitespace; the stack is 64 KiB.
-target_link_options(itemkeys_wasm PRIVATE
+target_link_options(itemkeys_wasm PRIVATE -nostdlib
   -Wl,--no-entry -Wl,--strip-all -Wl,--initial-memory=2097152 -Wl,--max-memory=67108864
   -Wl,-z,stack-size=65536)
 

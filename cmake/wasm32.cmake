@@ -5,8 +5,9 @@
 # There is no C library or C++ library for wasm32: the core is compiled
 # freestanding over the three headers of src/wasm_include, and the few C
 # functions it calls are the project's own (src/wasm_libc.c).
-# -mbulk-memory makes memcpy and memset single instructions, which every
-# browser of the last years runs.  Debian: apt-get install clang lld python3.
+# The flags that the module cannot be built without are set on its target
+# (cmake/wasm-build.cmake), so that flags of the user's own add to them.
+# Debian: apt-get install clang lld python3.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 set(CMAKE_C_COMPILER clang)
@@ -16,10 +17,5 @@ set(CMAKE_CXX_COMPILER_TARGET wasm32)
 
 # No library to link a test program against.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-
-set(itemkeys_wasm_flags "-ffreestanding -nostdlib -mbulk-memory -fno-stack-protector")
-set(CMAKE_C_FLAGS_INIT "${itemkeys_wasm_flags}")
-set(CMAKE_CXX_FLAGS_INIT "${itemkeys_wasm_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib")
 
 set(ITEMKEYS_WASM ON CACHE BOOL "Build the browser page for WebAssembly")

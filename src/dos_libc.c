@@ -12,6 +12,10 @@
 
 #include <stddef.h>
 
+#ifndef __i386__
+#error "dos_libc.c is code for a 386 in real mode: it needs -m16 -march=i386"
+#endif
+
 /* Copies N bytes from SRC to DST, which do not overlap.  Returns DST. */
 void *memcpy(void *dst, const void *src, size_t n) {
   void *d = dst;

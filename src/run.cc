@@ -1,6 +1,7 @@
 // The run sequence, the one place that calls the phases, and the command
-// line: without an option the listing; --check, --help or --version
-// instead.  Any other argument is ignored, as batch files may pass anything.
+// line: without an option the listing; --check, --scales, --help or
+// --version instead.  Any other argument is ignored, as batch files may
+// pass anything.
 #include "run.h"
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include "keys.h"
 #include "out.h"
 #include "report.h"
+#include "scales.h"
 #include "sys.h"
 #include "tables.h"
 #include "text.h"
@@ -20,7 +22,7 @@
 
 namespace {
 
-enum run_mode { listing_mode, check_mode, help_mode, version_mode };
+enum run_mode { listing_mode, check_mode, scales_mode, help_mode, version_mode };
 
 // Whether ARG is the option OPTION, whatever its case where the system
 // takes options so.
@@ -34,18 +36,20 @@ bool is_option(const char *arg, const char *option) {
   return true;
 }
 
-// The mode that ARGV's options ask for: --help wins over --version, and
-// that over --check.
+// The mode that ARGV's options ask for: --help wins over --version, that
+// over --check, and that over --scales.
 run_mode chosen_mode(int argc, char **argv) {
   bool check = false;
+  bool scales = false;
   bool version = false;
   for (int i = 1; i < argc; ++i) {
     const char *arg = argv[i];
     if (is_option(arg, "--help") || is_option(arg, sys_help_option)) return help_mode;
     if (is_option(arg, "--version")) version = true;
     if (is_option(arg, "--check")) check = true;
+    if (is_option(arg, "--scales")) scales = true;
   }
-  return version ? version_mode : check ? check_mode : listing_mode;
+  return version ? version_mode : check ? check_mode : scales ? scales_mode : listing_mode;
 }
 
 // Writes the LINES, each with the system's line end.
@@ -63,15 +67,16 @@ void write_help() {
       "current directory and writes the annotated listing to standard output.",
       "",
       "  --check    write no listing; proofread the files instead, one line per",
-      "             finding, as FILE:LINE: message",
+      "             finding, as FILE:LINE: error|warning|note: message",
+      "  --scales   write no listing; for each scale the items it keys, by answer",
       "  --help     show this text",
       "  --version  show the version",
   };
   const char *const status[] = {
       "",
       "Exit status: 0 done; 1 a failure, told on standard error; 255 closing",
-      "TEST.TXT failed.  With --check: 0 nothing found, 1 findings, 2 a file",
-      "could not be read.",
+      "TEST.TXT failed.  With --check: 0 nothing found, or notes alone; 1 an",
+      "error or a warning; 2 a file could not be read.",
   };
   write_lines(usage, sizeof usage / sizeof *usage);
   if (sys_help_option[0] != '\0') {
@@ -85,7 +90,7 @@ void write_version() {
   const char *const lines[] = {
       ("itemkeys " ITEMKEYS_VERSION),
       "Copyright (c) 2026 The itemkeys authors.  Free software under the",
-      "two-clause BSD licence (LICENSE); there is NO WARRANTY.",
+      "two-clause BSD licence, which comes with it; there is NO WARRANTY.",
   };
   write_lines(lines, sizeof lines / sizeof *lines);
 }
@@ -100,6 +105,14 @@ int list() {
   return 1;
 }
 
+// The key sheet, with the exit status of --scales.
+int key_sheet() {
+  std::memset(answer_table, ' ', sizeof answer_table);
+  if (!load_answer_keys()) return 1;
+  write_key_sheet();
+  return 0;
+}
+
 }  // namespace
 
 int run_itemkeys(int argc, char **argv) {
@@ -110,6 +123,9 @@ int run_itemkeys(int argc, char **argv) {
   switch (mode) {
     case listing_mode:
       status = list();
+      break;
+    case scales_mode:
+      status = key_sheet();
       break;
     case check_mode:
       status = check_files();

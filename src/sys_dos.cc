@@ -15,6 +15,10 @@
 #include "sys.h"
 #include "sys_bare.h"
 
+#ifndef __i386__
+#error "sys_dos.cc is code for a 386 in real mode: it needs -m16 -march=i386"
+#endif
+
 // The lowest address the stack may reach, set by dos_start.S; the block
 // of sys_grow lies between __heap_start (from dos.ld) and this.
 extern "C" {

@@ -15,6 +15,10 @@
 #include <stdint.h>
 #include <wasm_simd128.h>
 
+#ifndef __wasm_bulk_memory__
+#error "wasm_libc.c needs -mbulk-memory: without it memcpy and memset would call themselves"
+#endif
+
 /* In bare_libc.c: the plain loop, one byte at a time. */
 void *memchr_plain(const void *s, int c, size_t n);
 

@@ -127,6 +127,16 @@ test('the check: each finding at its line, and files it cannot read', () => {
   assert.equal(decoder.decode(missing.out), findings.map((f) => f + '\n').join(''));
 });
 
+test('the key sheet of the sample, byte for byte; no key sheet when a key file is missing', () => {
+  const sample = readFixture('examples/sample');
+  const r = run(sample, ['--scales']);
+  assert.deepEqual([r.status, r.err], [0, '']);
+  assert.ok(r.out.equals(readStored('tests/data/sample-scales.txt')), 'the key sheet differs from tests/data/sample-scales.txt');
+  sample.delete('KEY.Pd');
+  const missing = run(sample, ['--scales']);
+  assert.deepEqual([missing.status, missing.out.length, missing.err], [1, 0, 'itemkeys: KEY.Pd: No such file or directory\n']);
+});
+
 test('--help and --version', () => {
   const help = run(new Map(), ['--help']);
   assert.equal(help.status, 0);

@@ -1,0 +1,105 @@
+// The key sheet.  Each scale's column of answer_table is read once to count
+// its items by kind, then once for each kind that has any, to list them.
+
+#include "scales.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "out.h"
+#include "tables.h"
+#include "wrap.h"
+
+namespace {
+
+// The kinds of keyed item, in the order of the counts and the lists.
+enum item_kind { keyed_t, keyed_f, keyed_other, not_listed, kind_count };
+const char *const kind_names[kind_count] = {"T", "F", "other", "not listed"};
+
+item_kind kind_of(int item, char answer) {
+  if (item < 1 || item > report_item_count) return not_listed;
+  return answer == 'T' ? keyed_t : answer == 'F' ? keyed_f : keyed_other;
+}
+
+// The characters written on the current line.
+std::size_t column;
+
+// Writes the N bytes at S on the current line.
+void put(const char *s, std::size_t n) {
+  out_bytes(s, n);
+  column += n;
+}
+
+void put_text(const char *s) { put(s, std::strlen(s)); }
+
+void end_line() {
+  out_newline();
+  column = 0;
+}
+
+// Writes " N", or " N=ANSWER" when SHOW is set (ANSWER as it stands when
+// it is a byte from 33 to 126, else as \xNN): a count, or an entry of a
+// list.  An entry that would end past wrap_width starts the next line,
+// after three spaces; the line of counts never gets that far.
+void put_entry(unsigned n, char answer, bool show) {
+  char entry[9];  // " 999=\xff"
+  std::size_t len = n >= 100 ? 4 : n >= 10 ? 3 : 2;
+  entry[0] = ' ';
+  for (std::size_t i = len; i > 1; --i, n /= 10) entry[i - 1] = static_cast<char>('0' + n % 10);
+  if (show) {
+    unsigned char c = static_cast<unsigned char>(answer);
+    entry[len++] = '=';
+    if (c >= 33 && c <= 126) {
+      entry[len++] = answer;
+    } else {
+      const char hex[] = "0123456789abcdef";
+      entry[len++] = '\\';
+      entry[len++] = 'x';
+      entry[len++] = hex[c / 16];
+      entry[len++] = hex[c % 16];
+    }
+  }
+  if (column + len > wrap_width) {
+    end_line();
+    put("   ", 3);
+  }
+  put(entry, len);
+}
+
+void write_scale(int scale) {
+  unsigned counts[kind_count] = {};
+  for (int item = 0; item < item_rows; ++item) {
+    char answer = answer_table[item][scale];
+    if (answer != ' ') ++counts[kind_of(item, answer)];
+  }
+  put_text(scale_names[scale]);
+  put(":", 1);
+  for (int kind = 0; kind < kind_count && (kind != not_listed || counts[kind] > 0); ++kind) {
+    if (kind > 0) put(",", 1);
+    put_entry(counts[kind], ' ', false);
+    put(" ", 1);
+    put_text(kind_names[kind]);
+  }
+  for (int kind = 0; kind < kind_count; ++kind) {
+    if (counts[kind] == 0) continue;
+    end_line();
+    put("  ", 2);
+    put_text(kind_names[kind]);
+    put(":", 1);
+    for (int item = 0; item < item_rows; ++item) {
+      char answer = answer_table[item][scale];
+      if (answer != ' ' && kind_of(item, answer) == kind)
+        put_entry(static_cast<unsigned>(item), answer, kind >= keyed_other);
+    }
+  }
+  end_line();
+}
+
+}  // namespace
+
+void write_key_sheet() {
+  for (int scale = 1; scale < scale_count; ++scale) {
+    if (scale > 1) end_line();
+    write_scale(scale);
+  }
+}
