@@ -221,8 +221,8 @@ void text_skip(std::size_t n) { pos += n; }
 
 sys_offset text_offset(const char *byte) { return block_offset + (byte - block); }
 
-text_status text_after_ctrl_z(const char **bytes, std::size_t *len, bool *in_line) {
-  *in_line = text_in_line;
+text_status text_after_ctrl_z(const char **bytes, std::size_t *len, bool *mid_line) {
+  *mid_line = text_in_line;
   if (after_z == nullptr) return text_status::end;
   while (after_z == after_end) {
     if (!more_after) return text_status::end;

@@ -79,11 +79,11 @@ text_status text_reread(sys_offset from, const char *at, char *scratch, std::siz
 
 // For a reader that wants what a Ctrl-Z hides.  Once the text has ended
 // at a Ctrl-Z, hands out the bytes of the file after it as they stand, in
-// runs (*BYTES, *LEN), reading the rest of the file; *IN_LINE tells whether
+// runs (*BYTES, *LEN), reading the rest of the file; *MID_LINE tells whether
 // the Ctrl-Z stands after text of its line (a byte other than CR since the
 // last LF).  Returns text_status::more, text_status::end when there is no
 // Ctrl-Z or nothing more, or text_status::error.
-text_status text_after_ctrl_z(const char **bytes, std::size_t *len, bool *in_line);
+text_status text_after_ctrl_z(const char **bytes, std::size_t *len, bool *mid_line);
 
 // Closes the current file.  Returns true, or false after reporting
 // "itemkeys: NAME: REASON", unless a failed read of the file was reported
