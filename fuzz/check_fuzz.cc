@@ -2,6 +2,8 @@
 // checked.  The findings and the status must be byte for byte those that a
 // plain reading of the same files gives here: every line whole in hand,
 // judged by the written rules of the check, one rule after the other.
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,12 +16,140 @@ namespace {
 bool space(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
+// What byte U, 128 or more, is in Windows text (code page 1252).
+std::string windows_byte(unsigned u) {
+  if (u >= 0xc0) return "an accented letter";
+  if (u >= 0xa1) return "a symbol";
+  switch (u) {
+    case 0x80:
+      return "a euro sign";
+    case 0x81:
+    case 0x8d:
+    case 0x8f:
+    case 0x90:
+    case 0x9d:
+      return "no character";
+    case 0x82:
+    case 0x84:
+    case 0x8b:
+    case 0x9b:
+      return "a quote";
+    case 0x85:
+      return "an ellipsis";
+    case 0x8c:
+    case 0x8e:
+    case 0x9a:
+    case 0x9c:
+    case 0x9e:
+    case 0x9f:
+      return "a letter";
+    case 0x91:
+    case 0x92:
+    case 0x93:
+    case 0x94:
+      return "a curly quote";
+    case 0x95:
+      return "a bullet";
+    case 0x96:
+    case 0x97:
+      return "a dash";
+    case 0xa0:
+      return "a no-break space";
+  }
+  return "a symbol";
+}
+
+// What byte U, 128 or more, is in DOS text (code page 437).
+std::string dos_byte(unsigned u) {
+  if (u <= 0x9a || (u >= 0xa0 && u <= 0xa5)) return "an accented letter";
+  if (u >= 0xb0 && u <= 0xdf) return "a line-drawing character";
+  if (u >= 0xe0 && u <= 0xef) return "a Greek letter";
+  if (u == 0xff) return "a no-break space";
+  return "a symbol";
+}
+
 std::string quoted(char c) {
   unsigned char u = static_cast<unsigned char>(c);
   if (u >= 33 && u <= 126) return std::string("\"") + c + "\"";
   const char hex[] = "0123456789abcdef";
-  return std::string("\"\\x") + hex[u >> 4] + hex[u & 15] + "\"";
+  std::string q = std::string("\"\\x") + hex[u >> 4] + hex[u & 15] + "\"";
+  if (u >= 128) q += " (" + windows_byte(u) + " in Windows text, " + dos_byte(u) + " in DOS text)";
+  return q;
 }
+
+// The digit that C, a letter typed for one, stands for, or 0.
+char for_digit(char c) {
+  return std::string("lI").find(c) != std::string::npos   ? '1'
+         : std::string("Oo").find(c) != std::string::npos ? '0'
+                                                          : 0;
+}
+
+// LINE with the letters typed for digits in its leading run of digits and
+// such letters made digits, when that run has both; "" otherwise.  *LETTER
+// is the first letter.
+std::string digits_for_letters(std::string line, char *letter) {
+  std::size_t i = 0;
+  bool real = false;
+  *letter = 0;
+  for (; i < line.size() && (digit(line[i]) || for_digit(line[i])); ++i) {
+    if (digit(line[i])) {
+      real = true;
+    } else {
+      if (*letter == 0) *letter = line[i];
+      line[i] = for_digit(line[i]);
+    }
+  }
+  return real && *letter != 0 ? line : "";
+}
+
+std::string letter_finding(char letter) {
+  return "error: the letter " + quoted(letter) +
+         " stands where a digit belongs, so the line is not read; type the digit " +
+         std::string(1, for_digit(letter)) + "\n";
+}
+
+// What the bytes of a file hide from its text: the line of a Ctrl-Z that
+// ends it and, after it, the lines that KEYED (whole, CRs dropped); and
+// whether its line ends are CR alone.
+struct hidden {
+  std::size_t ctrl_z_line = 0;
+  std::size_t after = 0;
+  bool cr_only = false;
+};
+
+template <typename keyed_line>
+hidden hidden_text(const std::string &bytes, keyed_line keyed) {
+  hidden h;
+  std::size_t z = bytes.find('\x1a');
+  std::string text = bytes.substr(0, z);
+  h.cr_only =
+      text.find('\n') == std::string::npos && std::regex_search(text, std::regex("\r[^\r\n]"));
+  if (z == std::string::npos) return h;
+  h.ctrl_z_line = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  std::string line;
+  for (char c : bytes.substr(z + 1) + "\n") {
+    if (c == '\n') {
+      if (keyed(line.substr(0, 254))) ++h.after;
+      line.clear();
+    } else if (c != '\r') {
+      line += c;
+    }
+  }
+  return h;
+}
+
+// The finding of the Ctrl-Z of H in file NAME, of lines of WHAT.
+std::string ctrl_z_finding(const std::string &name, const hidden &h, const std::string &what) {
+  if (h.after == 0) return "";
+  return name + ":" + std::to_string(h.ctrl_z_line) +
+         ": error: a Ctrl-Z byte ends the text here, so the " +
+         (h.after == 1 ? what + " after it is not read"
+                       : std::to_string(h.after) + " " + what + "s after it are not read") +
+         "; delete it\n";
+}
+
+const char cr_only_finding[] =
+    ": error: line ends are CR alone, so the file reads as one line; save it with CR LF\n";
 
 // A key line parsed: the number of its digits (saturated at 1000), where
 // its "." and its answer stand (npos when missing).
@@ -45,99 +175,243 @@ key_parse parse_key(const std::string &line) {
 
 // The findings of key file NAME holding BYTES.
 std::string plain_key_findings(const std::string &name, const std::string &bytes) {
-  std::string out;
+  std::vector<std::string> lines = dos_lines(bytes);
+  // Each line's finding but those about keys past 399, and what it keys.
+  struct judged {
+    std::string finding;
+    bool keyed = false;
+    unsigned long item = 0;
+  };
+  std::vector<judged> judge(lines.size());
   std::vector<char> answer(1000, ' ');
   std::vector<std::size_t> keyed(1000, 0);
   bool any = false;
-  std::vector<std::string> lines = dos_lines(bytes);
   for (std::size_t n = 1; n <= lines.size(); ++n) {
     std::string line = lines[n - 1].substr(0, 254);
+    std::string &out = judge[n - 1].finding;
     std::string at = name + ":" + std::to_string(n) + ": ";
     if (line.empty()) continue;
-    if (!digit(line[0])) {
-      if (!space(line[0])) continue;
-      std::size_t i = line.find_first_not_of(" \t\n\v\f\r");
+    if (space(line[0])) {
+      std::size_t i = lines[n - 1].find_first_not_of(" \t\n\v\f\r");
       if (i == std::string::npos) continue;
-      key_parse k = parse_key(line.substr(i));
+      key_parse k = parse_key(lines[n - 1].substr(i, 254));
       if (k.digits > 0 && k.dot && k.number < 1000 && k.answer != std::string::npos)
-        out += at + "starts with whitespace, so it is not read as a key line\n";
+        out = at + "error: starts with whitespace, so it is not read as a key line\n";
       continue;
     }
     key_parse k = parse_key(line);
+    char letter;
+    std::string fixed = digits_for_letters(line, &letter);
+    if ((k.digits == 0 || !k.dot) && !fixed.empty()) {
+      key_parse f = parse_key(fixed);
+      if (f.dot && f.number < 1000 && f.answer != std::string::npos) {
+        out = at + letter_finding(letter);
+        continue;
+      }
+    }
+    if (k.digits == 0) continue;
     if (!k.dot) {
-      out += at + "no \".\" after the item number; the line is not read\n";
+      out = at + "error: no \".\" after the item number; the line is not read\n";
       continue;
     }
     if (k.number >= 1000) {
-      out += at + "item number over 999; the line is not read\n";
+      out = at + "error: item number over 999; the line is not read\n";
       continue;
     }
     std::string item = std::to_string(k.number);
     if (k.answer == std::string::npos) {
-      out += at + "no answer after \"" + item + ".\"; the line is not read\n";
+      out = at + "error: no answer after \"" + item + ".\"; the line is not read\n";
       continue;
     }
+    any = true;
+    judge[n - 1].keyed = true;
+    judge[n - 1].item = k.number;
+    if (k.number > 399) continue;
     char a = line[k.answer];
     char before = answer[k.number];
     std::size_t before_line = keyed[k.number];
     answer[k.number] = a;
     keyed[k.number] = n;
-    any = true;
-    if (k.number == 0 || k.number > 399)
-      out += at + "item " + item + " is not listed (the listing covers items 1 to 399)\n";
+    std::size_t r = k.answer + 1;
+    while (r < line.size() && space(line[r])) ++r;
+    std::string rest = line.substr(r);
+    key_parse second = parse_key(rest);
+    bool second_answer = !rest.empty() && (rest[0] == 'T' || rest[0] == 'F') &&
+                         (rest.size() == 1 || space(rest[1]));
+    if (second.digits > 0 && second.dot && second.number < 1000 &&
+        second.answer != std::string::npos)
+      out = at + "error: a second key, for item " + std::to_string(second.number) +
+            ", is not read; put it on a line of its own\n";
+    else if (k.number == 0)
+      out = at + "warning: item 0 is not listed (the listing covers items 1 to 399)\n";
     else if (a != 'T' && a != 'F')
-      out += at + "answer " + quoted(a) + " for item " + item + " is neither T nor F\n";
+      out = at + "warning: answer " + quoted(a) + " for item " + item + " is neither T nor F\n";
+    else if (second_answer)
+      out = at + "warning: a second answer, " + quoted(rest[0]) + ", after " + quoted(a) +
+            " for item " + item + "; only the first is read\n";
     else if (before_line > 0 && before == a)
-      out += at + "item " + item + " again, as on line " + std::to_string(before_line) + "\n";
+      out = at + "note: item " + item + " again, as on line " + std::to_string(before_line) + "\n";
     else if (before_line > 0)
-      out += at + "item " + item + " again: answer " + quoted(a) + " replaces " + quoted(before) +
-             " from line " + std::to_string(before_line) + "\n";
+      out = at + "warning: item " + item + " again: answer " + quoted(a) + " replaces " +
+            quoted(before) + " from line " + std::to_string(before_line) + "\n";
   }
-  if (!any) out += name + ": no key lines; the scale keys no item\n";
+  // A key past 399 is in a block when the key line before it keys past
+  // 399, or the next line that keys or has a finding does.
+  std::string out;
+  bool before_high = false;
+  unsigned long count = 0, least = 1000, most = 0;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const judged &j = judge[n];
+    if (j.keyed && j.item > 399) {
+      bool block = before_high;
+      for (std::size_t m = n + 1; !block && m < lines.size(); ++m) {
+        if (judge[m].keyed) {
+          block = judge[m].item > 399;
+          break;
+        }
+        if (!judge[m].finding.empty()) break;
+      }
+      if (block) {
+        ++count;
+        least = std::min(least, j.item);
+        most = std::max(most, j.item);
+      } else {
+        out += name + ":" + std::to_string(n + 1) + ": warning: item " + std::to_string(j.item) +
+               " is not listed (the listing covers items 1 to 399)\n";
+      }
+    }
+    if (j.keyed) before_high = j.item > 399;
+    out += j.finding;
+  }
+  hidden h = hidden_text(bytes, [](const std::string &line) {
+    key_parse k = parse_key(line);
+    return k.digits > 0 && k.dot && k.number < 1000 && k.answer != std::string::npos;
+  });
+  out += ctrl_z_finding(name, h, "key line");
+  if (count > 0)
+    out += name + ": note: " + std::to_string(count) +
+           (least == most ? (count == 1 ? " key of item " : " keys of item ")
+                          : " keys of items " + std::to_string(least) + " to ") +
+           std::to_string(most) +
+           " not listed (the listing covers items 1 to 399), as in a longer form's key file\n";
+  if (h.cr_only)
+    out += name + cr_only_finding;
+  else if (!any)
+    out += name + ": error: no key lines; the scale keys no item\n";
   return out;
 }
 
-// The findings of "TEST.TXT" holding BYTES.  An item line's number counts
-// as 1000000000 when it is more.
+// Whether LINE, whole, is a page header: a number with "-" before and
+// after it or "Page" before it, whitespace around; at most 40 bytes.
+bool page_header(const std::string &line) {
+  static const std::regex shape(
+      "[ \t\n\v\f\r]*(-[ \t\n\v\f\r]*)?((Page|page|PAGE)[ \t\n\v\f\r]*)?[0-9]+[ "
+      "\t\n\v\f\r]*(-[ \t\n\v\f\r]*)?");
+  std::smatch m;
+  if (line.size() > 40 || !std::regex_match(line, m, shape)) return false;
+  if (m[4].matched && !m[1].matched) return false;
+  return m[2].matched || m[4].matched;
+}
+
+// DIGITS, a decimal number, plus one.
+std::string plus_one(std::string digits) {
+  std::size_t i = digits.size();
+  while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+  if (i == 0) return "1" + digits;
+  ++digits[i - 1];
+  return digits;
+}
+
+// The findings of "TEST.TXT" holding BYTES.  Item numbers are compared by
+// their significant digits; one of more than 64 is equal to none.
 std::string plain_item_findings(const std::string &bytes) {
   std::string out;
   std::vector<std::string> lines = dos_lines(bytes);
-  long items = 0, last_offset = 0;
-  std::size_t loose = 0;
+  long items = 0;
+  std::string last = "0", last_shown = "0";
+  std::size_t loose = 0, header = 0;
+  std::string gap;  // the findings of the gap so far, in their order
+  auto tell_gap = [&] {
+    std::string told_header = header > 0
+                                  ? "TEST.TXT:" + std::to_string(header) +
+                                        ": note: a page header, which the listing leaves out\n"
+                                  : "";
+    std::string told_loose =
+        loose > 0
+            ? "TEST.TXT:" + std::to_string(loose) +
+                  ": error: not an item line, so it is not listed; if it goes on from item " +
+                  std::to_string(items) +
+                  (last == std::to_string(items) ? ""
+                                                 : " (the line numbered \"" + last_shown + "\")") +
+                  ", join the two lines\n"
+            : "";
+    out += header > 0 && (loose == 0 || header < loose) ? told_header + told_loose
+                                                        : told_loose + told_header;
+    loose = header = 0;
+  };
   for (std::size_t n = 1; n <= lines.size() && items < 399; ++n) {
     const std::string &line = lines[n - 1];
     if (line.empty()) continue;
     if (!digit(line[0])) {
-      if (line.find_first_not_of(" \t\n\v\f\r") != std::string::npos && items > 0 && loose == 0)
+      std::size_t start = line.find_first_not_of(" \t\n\v\f\r");
+      std::string text = start == std::string::npos ? "" : line.substr(start);
+      std::string head = text.substr(0, 40);
+      std::size_t d = 0;
+      while (d < head.size() && digit(head[d])) ++d;
+      char letter;
+      std::string fixed = digits_for_letters(head, &letter);
+      std::size_t f = 0;
+      while (f < fixed.size() && digit(fixed[f])) ++f;
+      std::string at = "TEST.TXT:" + std::to_string(n) + ": ";
+      if (start > 0 && d > 0 && d < head.size() && head[d] == '.') {
+        tell_gap();
+        out += at +
+               "error: starts with whitespace, so it is not read as an item; delete the "
+               "spaces\n";
+      } else if (start == 0 && f < fixed.size() && fixed[f] == '.') {
+        tell_gap();
+        out += at + letter_finding(letter);
+      } else if (text.empty() || items == 0) {
+      } else if (page_header(text)) {
+        if (header == 0) header = n;
+      } else if (loose == 0) {
         loose = n;
+      }
       continue;
     }
-    if (loose > 0)
-      out += "TEST.TXT:" + std::to_string(loose) +
-             ": not an item line, so it is not listed; if it goes on from item " +
-             std::to_string(items) + ", join the two lines\n";
-    loose = 0;
+    tell_gap();
     std::size_t d = 0;
-    long number = 0;
-    while (d < line.size() && digit(line[d]))
-      number = std::min(1000000000l, number * 10 + (line[d++] - '0'));
+    while (d < line.size() && digit(line[d])) ++d;
+    std::string number = line.substr(0, d);
+    number.erase(0, std::min(number.find_first_not_of('0'), number.size()));
+    if (number.empty()) number = "0";
+    if (number.size() > 64) number = "long";
     ++items;
-    long offset = number - items;
-    if (offset != 0 && offset != last_offset) {
+    if (number != std::to_string(items) &&
+        (number == "long" || last == "long" || number != plus_one(last))) {
       std::string shown = d > 20 ? line.substr(0, 20) + "..." : line.substr(0, d);
-      out += "TEST.TXT:" + std::to_string(n) + ": item " + std::to_string(items) +
+      out += "TEST.TXT:" + std::to_string(n) + ": error: item " + std::to_string(items) +
              " begins with \"" + shown +
              "\"; items are counted by position, so it gets the keys of item " +
              std::to_string(items) + "\n";
     }
-    last_offset = offset;
+    last = number;
+    last_shown = d > 20 ? line.substr(0, 20) + "..." : line.substr(0, d);
   }
-  if (items == 0)
-    out += "TEST.TXT: no item lines; no item is listed\n";
+  hidden h;
+  if (items < 399) {
+    h = hidden_text(bytes,
+                    [](const std::string &line) { return !line.empty() && digit(line[0]); });
+    out += ctrl_z_finding("TEST.TXT", h, "item line");
+  }
+  if (h.cr_only)
+    out += std::string("TEST.TXT") + cr_only_finding;
+  else if (items == 0)
+    out += "TEST.TXT: error: no item lines; no item is listed\n";
   else if (items == 398)
-    out += "TEST.TXT: only 398 item lines; item 399 is not listed\n";
+    out += "TEST.TXT: error: only 398 item lines; item 399 is not listed\n";
   else if (items < 399)
-    out += "TEST.TXT: only " + std::to_string(items) +
+    out += "TEST.TXT: error: only " + std::to_string(items) +
            (items == 1 ? " item line" : " item lines") + "; items " + std::to_string(items + 1) +
            " to 399 are not listed\n";
   return out;
@@ -158,7 +432,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       want +=
           file < 14 ? plain_key_findings(fuzz_file_name(file), text) : plain_item_findings(text);
   }
-  if (want_status == 0 && !want.empty()) want_status = 1;
+  if (want_status == 0 && (want.find(": error: ") != std::string::npos ||
+                           want.find(": warning: ") != std::string::npos))
+    want_status = 1;
 
   static const std::string start = std::filesystem::current_path().string();
   FUZZ_CHECK(chdir(dir.c_str()) == 0);

@@ -1,28 +1,31 @@
 // The check.
 //
-// Key files.  Every line is judged as the listing judges it, by its first
-// key_line_keep characters once its CRs are dropped, and what the listing
-// does with it is said when that is likely not what its writer meant: a
-// line that starts with a digit but is no key line ("12 T", "12."), an item
-// number the listing never shows, an answer other than T and F, a second
-// line for an item, and a key line hidden behind leading whitespace.  A
-// line gives at most one finding, the first of those in that order.  The
-// check remembers, per item, the answer and the line that keyed it last.
+// Key files: each line is read as the listing reads it (its first
+// key_line_keep bytes, CRs dropped) and parsed by parse_key_line, and gets
+// at most one finding, the first that applies:
+//   - starts with a digit but keys nothing ("12 T", "12.", "1000. T")
+//   - keys item 0
+//   - keys an item from 400 to 999 (see below)
+//   - an answer other than T or F
+//   - keys an item a second time, with another answer or the same
+//   - a key line behind leading whitespace, however long
+// The check keeps, per listed item, the answer and the line that keyed it
+// last.  Keys of items 400 to 999 come in blocks in the key files of a
+// longer form: such a key is told on its line only when neither the key
+// line before it nor the next line that keys or has a finding keys such an
+// item too; the others are counted and told once for the file.
 //
-// "TEST.TXT".  Items are counted by position, so an item line lost, added
-// or split moves every later item onto other keys: an item line whose
-// number is not its position is told, once for each run of item lines
-// that are off by the same amount, so that one lost line gives one finding.
-// A line with text that is no item line, between two item lines, is told
-// too (the first of each such gap), as it is most likely a statement's
-// continuation, which the listing drops.
-//
-// Lines are read through the DOS-text reader, so every CR is dropped
-// wherever it stands and a line is numbered by the LFs before it.  Key
-// lines held whole in a block with no CR but one before their LF are
-// judged in place; any other goes through read_line.  Memory is the
-// reader's block, answer_table, filled as the listing would fill it, and
-// a table of item_rows line numbers.
+// "TEST.TXT": items are counted by position, so an item line lost, added
+// or split moves every later item onto other keys.
+//   - An item line whose number is not its position is told, once for each
+//     run of item lines off by the same amount: a line is told unless its
+//     number is its position or one more than the last item line's.
+//     Numbers are compared as digit strings, exactly up to number_keep
+//     significant digits; a longer one is told each time.
+//   - A line with text that is no item line, between two item lines, is
+//     told too (the first of each such gap), as most likely a statement's
+//     continuation, which the listing drops; a page header ("- 3 -",
+//     "Page 6") is a note.
 
 #include "check.h"
 
@@ -31,6 +34,7 @@
 #include <cstring>
 
 #include "error.h"
+#include "keys.h"
 #include "out.h"
 #include "sys.h"
 #include "tables.h"
@@ -41,20 +45,36 @@ namespace {
 // The most digits of an item line's number shown in a finding.
 constexpr std::size_t shown_digits = 20;
 
+// The most significant digits of an item line's number that are compared.
+constexpr std::size_t number_keep = 64;
+
 // The file being checked: its name as found, and the number of the line
 // being judged.
 const char *file_name;
 sys_count line_number;
 
-// Whether a finding was written.
-bool found;
+// How serious a finding is.
+enum class severity { error, warning, note };
 
-// The scale whose key file is being checked: its column of answer_table
-// holds, as the listing's would, the answer of the line that keyed each
-// item last, and keyed_line that line's number (0: none yet).
-int scale;
-sys_count keyed_line[item_rows];
+// Whether an error or a warning was written.
+bool serious;
+
+// The key file being checked: for each listed item the answer of the line
+// that keyed it last, and that line's number (0: none yet).
+constexpr int listed_rows = report_item_count + 1;
+char keyed_answer[listed_rows];
+sys_count keyed_line[listed_rows];
 bool keyed_any;
+
+// Its keys of items 400 to 999: whether the last key line keyed one; the
+// line and item of one whose next key line decides whether it is told on
+// its own (line 0: none); and the count and the least and greatest item of
+// those told once for the file.
+bool last_key_high;
+sys_count high_line;
+unsigned high_item;
+sys_count block_count;
+unsigned block_least, block_most;
 
 // A finding's text, gathered whole, and how much of it there is.
 char finding[320];
@@ -79,8 +99,42 @@ void put_number(sys_count n) {
   put(digits + count, sizeof digits - count);
 }
 
+// What a byte from 128 to 255 is in Windows text (code page 1252) and in
+// DOS text (code page 437): byte ranges, each up to its last byte, with
+// their words.
+struct byte_range {
+  unsigned char last;
+  const char *words;
+};
+const byte_range windows_bytes[] = {
+    {0x80, "a euro sign"},      {0x81, "no character"}, {0x82, "a quote"},
+    {0x83, "a symbol"},         {0x84, "a quote"},      {0x85, "an ellipsis"},
+    {0x8a, "a symbol"},         {0x8b, "a quote"},      {0x8c, "a letter"},
+    {0x8d, "no character"},     {0x8e, "a letter"},     {0x90, "no character"},
+    {0x94, "a curly quote"},    {0x95, "a bullet"},     {0x97, "a dash"},
+    {0x99, "a symbol"},         {0x9a, "a letter"},     {0x9b, "a quote"},
+    {0x9c, "a letter"},         {0x9d, "no character"}, {0x9f, "a letter"},
+    {0xa0, "a no-break space"}, {0xbf, "a symbol"},     {0xff, "an accented letter"},
+};
+const byte_range dos_bytes[] = {
+    {0x9a, "an accented letter"},
+    {0x9f, "a symbol"},
+    {0xa5, "an accented letter"},
+    {0xaf, "a symbol"},
+    {0xdf, "a line-drawing character"},
+    {0xef, "a Greek letter"},
+    {0xfe, "a symbol"},
+    {0xff, "a no-break space"},
+};
+
+// Puts the words of byte U, 128 or more, from RANGES.
+void put_byte_words(const byte_range *ranges, unsigned char u) {
+  while (ranges->last < u) ++ranges;
+  put(ranges->words);
+}
+
 // Puts the byte C quoted, as it stands when it is printable ASCII, else as
-// \xNN.
+// \xNN; a byte from 128 on with what it is in Windows and in DOS text.
 void put_quoted(char c) {
   unsigned char u = static_cast<unsigned char>(c);
   char shown[6] = {'"', c, '"'};
@@ -95,215 +149,452 @@ void put_quoted(char c) {
     n = 6;
   }
   put(shown, n);
+  if (u < 128) return;
+  put(" (");
+  put_byte_words(windows_bytes, u);
+  put(" in Windows text, ");
+  put_byte_words(dos_bytes, u);
+  put(" in DOS text)");
 }
 
-// Writes a finding about line LINE of the current file, or about the whole
-// file when LINE is 0: MESSAGE, with each "%n" in it replaced by the next
-// of NUMBERS in decimal, each "%c" by the next of CHARS quoted, and "%s" by
-// TEXT.
-void say(sys_count line, const char *message, const sys_count *numbers = nullptr,
-         const char *chars = nullptr, const char *text = nullptr) {
+void tell_high_line();
+
+// Starts a finding of severity LEVEL about line LINE of the current file,
+// or about the whole file when LINE is 0, after the key of an item past
+// the listed ones that waits to be told; the put calls then give its
+// message.
+void begin(sys_count line, severity level) {
+  if (high_line > 0) tell_high_line();
   finding_length = 0;
   put(file_name);
   if (line > 0) {
     put(":");
     put_number(line);
   }
-  put(": ");
-  for (const char *m = message; *m != '\0'; ++m) {
-    if (*m != '%') {
-      std::size_t n = std::strlen(m);
-      const char *next = static_cast<const char *>(std::memchr(m, '%', n));
-      if (next != nullptr) n = static_cast<std::size_t>(next - m);
-      put(m, n);
-      m += n - 1;
-    } else if (*++m == 'n') {
-      put_number(*numbers++);
-    } else if (*m == 'c') {
-      put_quoted(*chars++);
-    } else {
-      put(text);
-    }
-  }
+  const char *const names[] = {": error: ", ": warning: ", ": note: "};
+  put(names[static_cast<int>(level)]);
+  if (level != severity::note) serious = true;
+}
+
+// Ends the finding begun and writes it.
+void finish() {
   put(sys_message_end);
   out_bytes(finding, finding_length);
-  found = true;
 }
 
-// Why a key line keys nothing, or what it keys that its writer may not
-// have meant; the order is that of precedence.
-enum key_fault { no_fault, no_dot, over_999, no_answer, not_listed, odd_answer, again };
+// Writes the finding of severity LEVEL about line LINE (0: the whole file)
+// whose message is TEXT.
+void say(sys_count line, severity level, const char *text) {
+  begin(line, level);
+  put(text);
+  finish();
+}
 
-// Reads the LEN bytes at S as the start of a key line: digits, "." and an
-// answer after optional whitespace.  Returns the first fault of those
-// three, setting *ITEM (saturated at item_rows) and, when there is one,
-// *ANSWER.
-key_fault read_key(const unsigned char *s, std::size_t len, unsigned *item, char *answer) {
-  std::size_t i = 0;
-  unsigned number = 0;
-  for (; i < len && is_digit(s[i]); ++i) number = add_item_digit(number, s[i]);
-  *item = number;
-  if (i == len || s[i] != '.') return no_dot;
-  if (number >= item_rows) return over_999;
-  for (++i; i < len && is_space(s[i]); ++i) {
+// Puts the end of a finding about item ITEM, never listed.
+void put_not_listed(unsigned item) {
+  put("item ");
+  put_number(item);
+  put(" is not listed (the listing covers items 1 to ");
+  put_number(report_item_count);
+  put(")");
+}
+
+// Tells the key of an item past the listed ones that waits, on its line.
+void tell_high_line() {
+  sys_count line = high_line;
+  high_line = 0;
+  begin(line, severity::warning);
+  put_not_listed(high_item);
+  finish();
+}
+
+// Counts the key of ITEM, past the listed ones, among those told once for
+// the file.
+void count_block_key(unsigned item) {
+  if (block_count == 0 || item < block_least) block_least = item;
+  if (block_count == 0 || item > block_most) block_most = item;
+  ++block_count;
+}
+
+// Reads the next line of the open file as the listing reads a key line,
+// into LINE (key_line_keep bytes), *LEN the count stored.  A line that
+// starts with whitespace is read past it, however long, and *INDENTED set:
+// LINE then holds what follows the whitespace.  Returns read_line's result.
+text_status read_judged_line(char *line, std::size_t *len, bool *indented) {
+  *len = 0;
+  *indented = false;
+  bool first = true;
+  for (;;) {
+    const char *bytes;
+    std::size_t n;
+    text_status got = text_read(&bytes, &n);
+    if (got != text_status::more) return got;
+    if (first) *indented = is_space(static_cast<unsigned char>(*bytes));
+    first = false;
+    for (; *indented && *len == 0 && n > 0 && is_space(static_cast<unsigned char>(*bytes)); --n)
+      ++bytes;
+    if (n > key_line_keep - *len) n = key_line_keep - *len;
+    std::memcpy(line + *len, bytes, n);
+    *len += n;
+    if (*len == key_line_keep) return text_skip_line();
   }
-  if (i == len) return no_answer;
-  *answer = static_cast<char>(s[i]);
-  return no_fault;
 }
 
-// Judges a key file's line, the LEN bytes at S without CRs or LF.
-void check_key_line(const unsigned char *s, std::size_t len) {
-  if (len > key_line_keep) len = key_line_keep;
-  if (len == 0) return;
+// The digit that a letter typed for one most likely is, or 0: "l" and
+// "I" for 1, "O" and "o" for 0.
+char digit_for(char c) { return c == 'l' || c == 'I' ? '1' : c == 'O' || c == 'o' ? '0' : 0; }
+
+// Whether the LEN bytes at LINE start with digits and letters typed for
+// digits (at least one of each) that would make a key line (KEYS) or an
+// item line's number before a "." (not KEYS) if the letters were digits.
+// Sets *LETTER to the first such letter.
+bool has_letter_for_digit(const char *line, std::size_t len, bool keys, char *letter) {
+  char fixed[key_line_keep];
+  if (len > sizeof fixed) len = sizeof fixed;
+  std::memcpy(fixed, line, len);
+  std::size_t i = 0;
+  bool digit = false;
+  *letter = 0;
+  for (; i < len; ++i) {
+    char d = digit_for(fixed[i]);
+    if (d != 0 && *letter == 0) *letter = fixed[i];
+    if (d != 0) fixed[i] = d;
+    if (!is_digit(static_cast<unsigned char>(fixed[i]))) break;
+    digit = digit || d == 0;
+  }
+  if (!digit || *letter == 0) return false;
+  if (!keys) return i < len && fixed[i] == '.';
   unsigned item;
-  char answer;
-  if (!is_digit(s[0])) {
-    if (!is_space(s[0])) return;
-    std::size_t i = 1;
-    while (i < len && is_space(s[i])) ++i;
-    if (i == len || !is_digit(s[i]) || read_key(s + i, len - i, &item, &answer) != no_fault)
-      return;
-    say(line_number, "starts with whitespace, so it is not read as a key line");
+  std::size_t at;
+  return parse_key_line(fixed, len, &item, &at) == key_line::keyed;
+}
+
+// Puts the advice for LETTER, typed for a digit.
+void put_letter_for_digit(char letter) {
+  put("the letter ");
+  put_quoted(letter);
+  put(" stands where a digit belongs, so the line is not read");
+  put(digit_for(letter) == '1' ? "; type the digit 1" : "; type the digit 0");
+}
+
+// Judges a key file's line, the LEN bytes at LINE as read_judged_line
+// read them.
+void check_key_line(const char *line, std::size_t len, bool indented) {
+  unsigned item;
+  std::size_t at;
+  key_line got = parse_key_line(line, len, &item, &at);
+  if (indented) {
+    if (got == key_line::keyed)
+      say(line_number, severity::error, "starts with whitespace, so it is not read as a key line");
     return;
   }
-  key_fault fault = read_key(s, len, &item, &answer);
-  char before = ' ';
-  sys_count before_line = 0;
-  if (fault == no_fault && item < item_rows) {
-    before = answer_table[item][scale];
-    before_line = keyed_line[item];
-    answer_table[item][scale] = answer;
-    keyed_line[item] = line_number;
-    keyed_any = true;
-    if (item == 0 || item > static_cast<unsigned>(report_item_count))
-      fault = not_listed;
-    else if (answer != 'T' && answer != 'F')
-      fault = odd_answer;
-    else if (before_line > 0)
-      fault = again;
+  char letter;
+  if ((got == key_line::not_key || got == key_line::no_dot) &&
+      has_letter_for_digit(line, len, true, &letter)) {
+    begin(line_number, severity::error);
+    put_letter_for_digit(letter);
+    finish();
+    return;
   }
-  const sys_count numbers[] = {item, before_line};
-  const char chars[] = {answer, before};
-  switch (fault) {
-    case no_fault:
+  switch (got) {
+    case key_line::not_key:
+      return;
+    case key_line::no_dot:
+      say(line_number, severity::error, "no \".\" after the item number; the line is not read");
+      return;
+    case key_line::over_999:
+      say(line_number, severity::error, "item number over 999; the line is not read");
+      return;
+    case key_line::no_answer:
+      begin(line_number, severity::error);
+      put("no answer after \"");
+      put_number(item);
+      put(".\"; the line is not read");
+      finish();
+      return;
+    case key_line::keyed:
       break;
-    case no_dot:
-      say(line_number, "no \".\" after the item number; the line is not read");
-      break;
-    case over_999:
-      say(line_number, "item number over 999; the line is not read");
-      break;
-    case no_answer:
-      say(line_number, "no answer after \"%n.\"; the line is not read", numbers);
-      break;
-    case not_listed:
-      say(line_number, "item %n is not listed (the listing covers items 1 to 399)", numbers);
-      break;
-    case odd_answer:
-      say(line_number, "answer %c for item %n is neither T nor F", numbers, chars);
-      break;
-    case again:
-      if (before == answer)
-        say(line_number, "item %n again, as on line %n", numbers);
-      else
-        say(line_number, "item %n again: answer %c replaces %c from line %n", numbers, chars);
-      break;
+  }
+  keyed_any = true;
+  char answer = line[at];
+  bool high = item > static_cast<unsigned>(report_item_count);
+  if (high_line > 0 && high) {
+    count_block_key(high_item);
+    high_line = 0;
+  } else if (high_line > 0) {
+    tell_high_line();
+  }
+  bool high_before = last_key_high;
+  last_key_high = high;
+  if (high) {
+    if (high_before) {
+      count_block_key(item);
+    } else {
+      high_line = line_number;
+      high_item = item;
+    }
+    return;
+  }
+  char before = keyed_answer[item];
+  sys_count before_line = keyed_line[item];
+  keyed_answer[item] = answer;
+  keyed_line[item] = line_number;
+  // What follows the answer: a second key, or a second answer alone.
+  std::size_t rest = at + 1;
+  while (rest < len && is_space(static_cast<unsigned char>(line[rest]))) ++rest;
+  unsigned second_item;
+  std::size_t second_at;
+  bool second_key =
+      parse_key_line(line + rest, len - rest, &second_item, &second_at) == key_line::keyed;
+  char second = rest < len ? line[rest] : ' ';
+  bool second_answer = (second == 'T' || second == 'F') &&
+                       (rest + 1 == len || is_space(static_cast<unsigned char>(line[rest + 1])));
+  if (second_key) {
+    begin(line_number, severity::error);
+    put("a second key, for item ");
+    put_number(second_item);
+    put(", is not read; put it on a line of its own");
+    finish();
+  } else if (item == 0) {
+    begin(line_number, severity::warning);
+    put_not_listed(0);
+    finish();
+  } else if (answer != 'T' && answer != 'F') {
+    begin(line_number, severity::warning);
+    put("answer ");
+    put_quoted(answer);
+    put(" for item ");
+    put_number(item);
+    put(" is neither T nor F");
+    finish();
+  } else if (second_answer) {
+    begin(line_number, severity::warning);
+    put("a second answer, ");
+    put_quoted(second);
+    put(", after ");
+    put_quoted(answer);
+    put(" for item ");
+    put_number(item);
+    put("; only the first is read");
+    finish();
+  } else if (before_line > 0) {
+    begin(line_number, before == answer ? severity::note : severity::warning);
+    put("item ");
+    put_number(item);
+    if (before == answer) {
+      put(" again, as on line ");
+    } else {
+      put(" again: answer ");
+      put_quoted(answer);
+      put(" replaces ");
+      put_quoted(before);
+      put(" from line ");
+    }
+    put_number(before_line);
+    finish();
   }
 }
 
-// Judges the lines of the block's LEN bytes at TEXT, as text_block shows
-// them, that lie whole in it and hold no CR but one before their LF.
-// Returns the offset of the first line left to read_line, or LEN.
-std::size_t check_key_block(const unsigned char *text, std::size_t len) {
-  const unsigned char *p = text;
-  const unsigned char *end = text + len;
-  while (p < end) {
-    const unsigned char *lf = static_cast<const unsigned char *>(
-        std::memchr(p, '\n', static_cast<std::size_t>(end - p) + 1));
-    if (lf == end) break;
-    // A line led by a byte that is neither a digit nor whitespace (CR is
-    // whitespace) keys nothing and hides nothing, whatever CRs it holds.
-    if (!is_digit(*p) && !is_space(*p)) {
-      ++line_number;
-      p = lf + 1;
-      continue;
-    }
-    const unsigned char *stop = lf;
-    if (stop > p && stop[-1] == '\r') --stop;
-    if (std::memchr(p, '\r', static_cast<std::size_t>(stop - p)) != nullptr) break;
-    ++line_number;
-    check_key_line(p, static_cast<std::size_t>(stop - p));
-    p = lf + 1;
-  }
-  return static_cast<std::size_t>(p - text);
+// Tells that the file's line ends are CR alone.
+void say_cr_only() {
+  say(0, severity::error,
+      "line ends are CR alone, so the file reads as one line; save it with CR LF");
 }
 
 // Checks the open key file to its end.  Returns false after a failed read
 // (reported).
 bool check_key_file() {
+  std::memset(keyed_answer, ' ', sizeof keyed_answer);
   std::memset(keyed_line, 0, sizeof keyed_line);
   keyed_any = false;
-  const char *text;
+  last_key_high = false;
+  high_line = 0;
+  block_count = 0;
+  char line[key_line_keep];
   std::size_t len;
+  bool indented;
   text_status got;
-  while ((got = text_block(&text, &len)) == text_status::more) {
-    std::size_t done = check_key_block(reinterpret_cast<const unsigned char *>(text), len);
-    text_skip(done);
-    if (done == len) continue;
-    char line[key_line_keep];
-    std::size_t n;
-    got = read_line(line, sizeof line, &n);
-    if (got != text_status::line_end) break;
+  while ((got = read_judged_line(line, &len, &indented)) == text_status::line_end) {
     ++line_number;
-    check_key_line(reinterpret_cast<const unsigned char *>(line), n);
+    check_key_line(line, len, indented);
   }
-  if (got == text_status::error) return false;
-  if (!keyed_any) say(0, "no key lines; the scale keys no item");
-  return true;
+  return got != text_status::error;
 }
 
-// The item lines of "TEST.TXT" read so far, and by how much the number of
-// the last one differed from its position.
+// Ends the check of a key file read whole, whose line ends are CR alone
+// if CR_ONLY.
+void end_key_file(bool cr_only) {
+  if (high_line > 0) tell_high_line();
+  if (block_count > 0) {
+    begin(0, severity::note);
+    put_number(block_count);
+    if (block_least == block_most) {
+      put(block_count == 1 ? " key of item " : " keys of item ");
+    } else {
+      put(" keys of items ");
+      put_number(block_least);
+      put(" to ");
+    }
+    put_number(block_most);
+    put(" not listed (the listing covers items 1 to ");
+    put_number(report_item_count);
+    put("), as in a longer form's key file");
+    finish();
+  }
+  if (cr_only)
+    say_cr_only();
+  else if (!keyed_any)
+    say(0, severity::error, "no key lines; the scale keys no item");
+}
+
+// An item line's number: its first digits (up to shown_digits, then "...")
+// as a finding shows them, and its significant digits (no leading zeros;
+// "0" for none), up to number_keep of them, or long when there are more.
+struct item_number {
+  char shown[shown_digits + sizeof "..."];
+  char digits[number_keep];
+  std::size_t length;
+  bool long_number;
+};
+
+// The number of the last item line read, or "0" before the first.
+item_number last_number;
+
+// The item lines of "TEST.TXT" read so far.
 int items;
-std::int32_t last_offset;
+
+// In the gap since the last item line: its first line with text that is no
+// page header, and its first page header (0: none).  They are told once an
+// item follows.
+sys_count loose_line;
+sys_count header_line;
+
+// Whether number A is that of B plus one, with B of at most number_keep
+// digits.
+bool follows(const item_number &a, const item_number &b) {
+  if (a.long_number || b.long_number) return false;
+  char next[number_keep + 1];
+  std::size_t n = b.length;
+  std::memcpy(next + 1, b.digits, n);
+  next[0] = '0';
+  std::size_t i = n;
+  while (next[i] == '9') next[i--] = '0';
+  ++next[i];
+  const char *from = next[0] == '0' ? next + 1 : next;
+  std::size_t length = next[0] == '0' ? n : n + 1;
+  return a.length == length && std::memcmp(a.digits, from, length) == 0;
+}
+
+// Whether number A is N.
+bool equals(const item_number &a, sys_count n) {
+  char digits[20];
+  std::size_t count = sizeof digits;
+  do {
+    digits[--count] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  return !a.long_number && a.length == sizeof digits - count &&
+         std::memcmp(a.digits, digits + count, a.length) == 0;
+}
+
+void tell_header() {
+  say(header_line, severity::note, "a page header, which the listing leaves out");
+  header_line = 0;
+}
+
+void tell_loose() {
+  begin(loose_line, severity::error);
+  put("not an item line, so it is not listed; if it goes on from item ");
+  put_number(static_cast<sys_count>(items));
+  if (!equals(last_number, static_cast<sys_count>(items))) {
+    put(" (the line numbered \"");
+    put(last_number.shown);
+    put("\")");
+  }
+  put(", join the two lines");
+  finish();
+  loose_line = 0;
+}
+
+// Tells the lines of the gap that are told, in their order.
+void tell_gap() {
+  if (header_line > 0 && (loose_line == 0 || header_line < loose_line)) tell_header();
+  if (loose_line > 0) tell_loose();
+  if (header_line > 0) tell_header();
+}
+
+// The most bytes of a line that is no item line that can make a page
+// header.
+constexpr std::size_t header_keep = 40;
+
+// Whether the LEN bytes at S, a whole line, are a page header: a number
+// with "-" before and after it, or after "Page", as in "- 3 -" or
+// "Page 6", with any whitespace around.
+bool is_page_header(const char *s, std::size_t len) {
+  std::size_t i = 0;
+  auto blanks = [&] {
+    while (i < len && is_space(static_cast<unsigned char>(s[i]))) ++i;
+  };
+  auto next = [&](const char *word) {
+    std::size_t n = std::strlen(word);
+    if (len - i < n || std::memcmp(s + i, word, n) != 0) return false;
+    i += n;
+    blanks();
+    return true;
+  };
+  blanks();
+  bool dash = next("-");
+  bool page = next("Page") || next("page") || next("PAGE");
+  std::size_t digits = i;
+  while (i < len && is_digit(static_cast<unsigned char>(s[i]))) ++i;
+  if (i == digits) return false;
+  blanks();
+  bool dashes = dash && next("-");
+  return i == len && (page || dashes);
+}
 
 // Reads an item line whose first piece is the LEN bytes at BYTES, to its
-// end, and judges its number.  Returns text_status::line_end or text_status::error.
+// end, and judges its number.  Returns text_status::line_end or
+// text_status::error.
 text_status check_item_line(const char *bytes, std::size_t len) {
-  char digits[shown_digits + sizeof "..."];
+  item_number number;
   std::size_t shown = 0;
+  number.length = 0;
+  number.long_number = false;
   bool cut = false;
-  std::int32_t number = 0;
-  const std::int32_t most = 1000000000;
-  bool in_number = true;
   text_status got = text_status::more;
-  while (got == text_status::more && in_number) {
+  for (bool in_number = true; got == text_status::more && in_number;) {
     std::size_t i = 0;
     for (; i < len && is_digit(static_cast<unsigned char>(bytes[i])); ++i) {
       if (shown < shown_digits)
-        digits[shown++] = bytes[i];
+        number.shown[shown++] = bytes[i];
       else
         cut = true;
-      number = number > most / 10 ? most : number * 10 + (bytes[i] - '0');
-      if (number > most) number = most;
+      if (number.length == 0 && bytes[i] == '0') continue;
+      if (number.length < number_keep)
+        number.digits[number.length++] = bytes[i];
+      else
+        number.long_number = true;
     }
     if (i < len)
       in_number = false;
     else
       got = text_read(&bytes, &len);
   }
-  std::memcpy(digits + shown, cut ? "..." : "", cut ? sizeof "..." : 1);
+  std::memcpy(number.shown + shown, cut ? "..." : "", cut ? sizeof "..." : 1);
+  if (number.length == 0) number.digits[number.length++] = '0';
   ++items;
-  std::int32_t offset = number - items;
-  if (offset != 0 && offset != last_offset) {
-    const sys_count numbers[] = {static_cast<sys_count>(items), static_cast<sys_count>(items)};
-    say(line_number,
-        "item %n begins with \"%s\"; items are counted by position, so it gets the keys of item "
-        "%n",
-        numbers, nullptr, digits);
+  if (!equals(number, static_cast<sys_count>(items)) && !follows(number, last_number)) {
+    begin(line_number, severity::error);
+    put("item ");
+    put_number(static_cast<sys_count>(items));
+    put(" begins with \"");
+    put(number.shown);
+    put("\"; items are counted by position, so it gets the keys of item ");
+    put_number(static_cast<sys_count>(items));
+    finish();
   }
-  last_offset = offset;
+  last_number = number;
   return got == text_status::more ? text_skip_line() : got;
 }
 
@@ -311,8 +602,11 @@ text_status check_item_line(const char *bytes, std::size_t len) {
 // after a failed read (reported).
 bool check_item_file() {
   items = 0;
-  last_offset = 0;
-  sys_count loose_line = 0;  // a line with text since the last item line
+  last_number.digits[0] = '0';
+  last_number.length = 1;
+  last_number.long_number = false;
+  loose_line = 0;
+  header_line = 0;
   while (items < report_item_count) {
     const char *bytes;
     std::size_t len;
@@ -322,61 +616,184 @@ bool check_item_file() {
     ++line_number;
     if (got == text_status::line_end) continue;
     if (is_digit(static_cast<unsigned char>(*bytes))) {
-      if (loose_line > 0) {
-        const sys_count numbers[] = {static_cast<sys_count>(items)};
-        say(loose_line,
-            "not an item line, so it is not listed; if it goes on from item %n, join the two "
-            "lines",
-            numbers);
-        loose_line = 0;
-      }
+      tell_gap();
       got = check_item_line(bytes, len);
     } else {
-      bool text = false;
-      while (got == text_status::more && !text) {
-        for (std::size_t i = 0; i < len && !text; ++i)
-          text = !is_space(static_cast<unsigned char>(bytes[i]));
-        if (!text) got = text_read(&bytes, &len);
+      // The line's first bytes after any leading whitespace.
+      char head[header_keep];
+      std::size_t kept = 0;
+      bool indented = is_space(static_cast<unsigned char>(*bytes));
+      bool longer = false;
+      while (got == text_status::more && !longer) {
+        for (; kept == 0 && len > 0 && is_space(static_cast<unsigned char>(*bytes)); --len)
+          ++bytes;
+        std::size_t n = len < header_keep - kept ? len : header_keep - kept;
+        std::memcpy(head + kept, bytes, n);
+        kept += n;
+        longer = n < len;
+        if (!longer) got = text_read(&bytes, &len);
       }
-      if (text && items > 0 && loose_line == 0) loose_line = line_number;
       if (got == text_status::more) got = text_skip_line();
+      std::size_t digits = 0;
+      while (digits < kept && is_digit(static_cast<unsigned char>(head[digits]))) ++digits;
+      char letter;
+      if (indented && digits > 0 && digits < kept && head[digits] == '.') {
+        tell_gap();
+        say(line_number, severity::error,
+            "starts with whitespace, so it is not read as an item; delete the spaces");
+      } else if (!indented && has_letter_for_digit(head, kept, false, &letter)) {
+        tell_gap();
+        begin(line_number, severity::error);
+        put_letter_for_digit(letter);
+        finish();
+      } else if (kept == 0 || items == 0) {
+      } else if (!longer && is_page_header(head, kept)) {
+        if (header_line == 0) header_line = line_number;
+      } else if (loose_line == 0) {
+        loose_line = line_number;
+      }
     }
     if (got == text_status::error) return false;
   }
-  const sys_count numbers[] = {static_cast<sys_count>(items), static_cast<sys_count>(items + 1)};
-  if (items == 0)
-    say(0, "no item lines; no item is listed");
-  else if (items == 1)
-    say(0, "only 1 item line; items 2 to 399 are not listed");
-  else if (items + 1 == report_item_count)
-    say(0, "only %n item lines; item 399 is not listed", numbers);
-  else if (items < report_item_count)
-    say(0, "only %n item lines; items %n to 399 are not listed", numbers);
   return true;
 }
 
-// Checks the file NAME with CHECK.  Returns false when it could not be
-// opened, read or closed (reported).
-bool check_file(char *name, bool (*check)()) {
+// Ends the check of "TEST.TXT" read, whose line ends are CR alone if
+// CR_ONLY.
+void end_item_file(bool cr_only) {
+  if (cr_only) {
+    say_cr_only();
+  } else if (items < report_item_count) {
+    begin(0, severity::error);
+    if (items == 0) {
+      put("no item lines; no item is listed");
+    } else {
+      put("only ");
+      put_number(static_cast<sys_count>(items));
+      put(items == 1 ? " item line; " : " item lines; ");
+      if (items + 1 < report_item_count) {
+        put("items ");
+        put_number(static_cast<sys_count>(items + 1));
+        put(" to ");
+      } else {
+        put("item ");
+      }
+      put_number(report_item_count);
+      put(items + 1 < report_item_count ? " are not listed" : " is not listed");
+    }
+    finish();
+  }
+}
+
+// What the bytes of a file show that its text hides: the line of a Ctrl-Z
+// that ends the text (0: none), how many lines after it would key or be
+// item lines, and whether its line ends are CR alone.
+struct hidden_text {
+  sys_count ctrl_z_line;
+  sys_count lines_after;
+  bool cr_only;
+};
+
+// Reads the file NAME once more, as bytes, for what its text hides; KEYS
+// if it is a key file.  Returns false after a failure (reported).
+bool read_hidden(char *name, bool keys, hidden_text *hidden) {
+  int err;
+  int handle = sys_open(name, &err);
+  if (handle < 0) {
+    report_error(name, err);
+    return false;
+  }
+  hidden->ctrl_z_line = 0;
+  hidden->lines_after = 0;
+  sys_count lfs = 0;
+  bool cr_before = false;     // the byte before was a CR
+  bool cr_then_text = false;  // a CR was followed by text
+  char line[key_line_keep];   // a line after the Ctrl-Z, CRs dropped
+  std::size_t len = 0;
+  auto count_line = [&] {
+    unsigned item;
+    std::size_t at;
+    if (keys ? parse_key_line(line, len, &item, &at) == key_line::keyed
+             : len > 0 && is_digit(static_cast<unsigned char>(line[0])))
+      ++hidden->lines_after;
+    len = 0;
+  };
+  char bytes[256];
+  std::ptrdiff_t got;
+  do {
+    got = sys_read(handle, bytes, sizeof bytes, &err);
+    for (std::ptrdiff_t i = 0; i < got; ++i) {
+      char c = bytes[i];
+      if (hidden->ctrl_z_line == 0) {
+        if (c == 26) hidden->ctrl_z_line = lfs + 1;
+        if (c == '\n') ++lfs;
+        cr_then_text = cr_then_text || (cr_before && c != '\r' && c != '\n' && c != 26);
+        cr_before = c == '\r';
+      } else if (c == '\n') {
+        count_line();
+      } else if (c != '\r' && len < sizeof line) {
+        line[len++] = c;
+      }
+    }
+  } while (got == static_cast<std::ptrdiff_t>(sizeof bytes));
+  if (len > 0) count_line();
+  hidden->cr_only = lfs == 0 && cr_then_text;
+  if (got < 0) {
+    report_error(name, err);
+    sys_close(handle, &err);
+    return false;
+  }
+  if (!sys_close(handle, &err)) {
+    report_error(name, err);
+    return false;
+  }
+  return true;
+}
+
+// Checks the file NAME, a key file if KEYS, else "TEST.TXT".  Returns false
+// when it could not be opened, read or closed (reported).
+bool check_file(char *name, bool keys) {
   if (!text_open(name)) return false;
   file_name = name;
   line_number = 0;
-  bool read = check();
-  return text_close() && read;
+  bool read = keys ? check_key_file() : check_item_file();
+  hidden_text hidden = {0, 0, false};
+  if (!text_close() || !read ||
+      ((keys || items < report_item_count) && !read_hidden(name, keys, &hidden))) {
+    high_line = 0;
+    return false;
+  }
+  if (hidden.lines_after > 0) {
+    begin(hidden.ctrl_z_line, severity::error);
+    put("a Ctrl-Z byte ends the text here, so the ");
+    bool one = hidden.lines_after == 1;
+    if (!one) {
+      put_number(hidden.lines_after);
+      put(" ");
+    }
+    put(keys ? "key line" : "item line");
+    put(one ? " after it is not read" : "s after it are not read");
+    put("; delete it");
+    finish();
+  }
+  if (keys)
+    end_key_file(hidden.cr_only);
+  else
+    end_item_file(hidden.cr_only);
+  return true;
 }
 
 }  // namespace
 
 int check_files() {
-  std::memset(answer_table, ' ', sizeof answer_table);
-  found = false;
+  serious = false;
   bool trouble = false;
-  for (scale = 1; scale < scale_count; ++scale) {
-    char name[16] = "KEY.";
-    std::strcat(name, scale_names[scale]);
-    if (!check_file(name, check_key_file)) trouble = true;
+  for (int scale = 1; scale < scale_count; ++scale) {
+    char name[key_name_size];
+    key_file_name(scale, name);
+    if (!check_file(name, true)) trouble = true;
   }
   char name[] = "TEST.TXT";
-  if (!check_file(name, check_item_file)) trouble = true;
-  return trouble ? check_trouble : found ? check_findings : check_clean;
+  if (!check_file(name, false)) trouble = true;
+  return trouble ? check_trouble : serious ? check_findings : check_clean;
 }

@@ -23,19 +23,26 @@ static_assert(item_rows % 8 == 0, "the answers are copied eight at a time");
 
 }  // namespace
 
-bool parse_key_line(const char *line, std::size_t len, unsigned *item, char *answer) {
+key_line parse_key_line(const char *line, std::size_t len, unsigned *item,
+                        std::size_t *answer_at) {
   const unsigned char *s = reinterpret_cast<const unsigned char *>(line);
-  if (len == 0 || !is_digit(s[0])) return false;
+  if (len == 0 || !is_digit(s[0])) return key_line::not_key;
   std::size_t i = 0;
   unsigned number = 0;
   for (; i < len && is_digit(s[i]); ++i) number = add_item_digit(number, s[i]);
-  if (i == len || s[i] != '.') return false;
+  *item = number;
+  if (i == len || s[i] != '.') return key_line::no_dot;
+  if (number >= item_rows) return key_line::over_999;
   for (++i; i < len && is_space(s[i]); ++i) {
   }
-  if (i == len) return false;
-  *item = number;
-  *answer = line[i];
-  return true;
+  if (i == len) return key_line::no_answer;
+  *answer_at = i;
+  return key_line::keyed;
+}
+
+void key_file_name(int scale, char *name) {
+  std::memcpy(name, "KEY.", sizeof "KEY.");
+  std::strcat(name, scale_names[scale]);
 }
 
 text_status read_key_line(char *column) {
@@ -43,10 +50,9 @@ text_status read_key_line(char *column) {
   std::size_t len;
   text_status got = read_line(line, sizeof line, &len);
   unsigned item;
-  char answer;
-  if (got == text_status::line_end && parse_key_line(line, len, &item, &answer) &&
-      item < item_rows)
-    column[item] = answer;
+  std::size_t at;
+  if (got == text_status::line_end && parse_key_line(line, len, &item, &at) == key_line::keyed)
+    column[item] = line[at];
   return got;
 }
 
@@ -60,8 +66,8 @@ text_status read_key_lines(char *column) {
 bool load_answer_keys() {
   bool loaded = true;
   for (int scale = 1; scale < scale_count; ++scale) {
-    char name[16] = "KEY.";
-    std::strcat(name, scale_names[scale]);
+    char name[key_name_size];
+    key_file_name(scale, name);
     if (!text_open(name)) {
       loaded = false;
       continue;

@@ -15,14 +15,27 @@
 // one that fails is named, but none is read).
 bool load_answer_keys();
 
+// What a line keys, as parse_key_line reads it.
+enum class key_line {
+  keyed,      // an item below item_rows and its answer
+  not_key,    // no digit first: a heading, a note, an empty line
+  no_dot,     // digits with no "." directly after them
+  over_999,   // digits and a dot, the number item_rows or more
+  no_answer,  // digits, a dot and nothing but whitespace after it
+};
+
 // Reads the LEN bytes at LINE as a key line "%d. %c": a digit first, a
 // decimal item number, "." directly after it, optional whitespace, then the
 // answer, the first non-whitespace byte after the dot; the rest is ignored.
-// On a match sets *ITEM (saturated at 1000 = item_rows, so any larger
-// number reads as 1000) and *ANSWER, and returns true.  Anything else, a number with no dot
-// or no answer after the dot included, returns false.  Reads nothing past
-// LINE + LEN.
-bool parse_key_line(const char *line, std::size_t len, unsigned *item, char *answer);
+// Returns what the line keys, checked in the order of key_line; for all
+// but not_key sets *ITEM (saturated at item_rows), and for keyed
+// *ANSWER_AT, the answer's offset in LINE.  Reads nothing past LINE + LEN.
+key_line parse_key_line(const char *line, std::size_t len, unsigned *item, std::size_t *answer_at);
+
+// The name of scale SCALE's key file, "KEY." and the scale's name, into
+// NAME, which has room for key_name_size bytes.
+constexpr std::size_t key_name_size = 16;
+void key_file_name(int scale, char *name);
 
 // Reads the next line of the open input file with read_line and, if it is
 // a key line whose item is below item_rows, sets that item's entry of

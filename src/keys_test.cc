@@ -13,12 +13,24 @@
 
 namespace {
 
-// "ITEM ANSWER" for a key line, "-" for a line that keys nothing.
+// "ITEM ANSWER" for a key line; for a line that keys nothing "-", or why
+// the digits it starts with key nothing.
 std::string parsed(const std::string &line) {
   unsigned item;
-  char answer;
-  if (!parse_key_line(line.data(), line.size(), &item, &answer)) return "-";
-  return std::to_string(item) + " " + std::string(1, answer);
+  std::size_t at;
+  switch (parse_key_line(line.data(), line.size(), &item, &at)) {
+    case key_line::keyed:
+      return std::to_string(item) + " " + line[at];
+    case key_line::not_key:
+      return "-";
+    case key_line::no_dot:
+      return "no dot";
+    case key_line::over_999:
+      return "over 999";
+    case key_line::no_answer:
+      return "no answer";
+  }
+  return "?";
 }
 
 TEST(ParseKeyLine, Cases) {
@@ -32,9 +44,9 @@ TEST(ParseKeyLine, Cases) {
   EXPECT_EQ(parsed("5. t"), "5 t");
   EXPECT_EQ(parsed("0. T"), "0 T");
   EXPECT_EQ(parsed("999. T"), "999 T");
-  EXPECT_EQ(parsed("1000. T"), "1000 T");
-  EXPECT_EQ(parsed("70000. T"), "1000 T");
-  EXPECT_EQ(parsed("123456789012345678901234567890. F"), "1000 F");
+  EXPECT_EQ(parsed("1000. T"), "over 999");
+  EXPECT_EQ(parsed("70000."), "over 999");
+  EXPECT_EQ(parsed("123456789012345678901234567890. F"), "over 999");
   EXPECT_EQ(parsed("000000000000000000000000000007. F"), "7 F");
   EXPECT_EQ(parsed(std::string("5. \0", 4)), std::string("5 \0", 3));
   // No key: not a digit first, or no dot, or nothing after the dot.
@@ -42,19 +54,19 @@ TEST(ParseKeyLine, Cases) {
   EXPECT_EQ(parsed(" 5. T"), "-");
   EXPECT_EQ(parsed("\t5. T"), "-");
   EXPECT_EQ(parsed("A5. T"), "-");
-  EXPECT_EQ(parsed("23 T"), "-");
-  EXPECT_EQ(parsed("23"), "-");
-  EXPECT_EQ(parsed("23."), "-");
-  EXPECT_EQ(parsed("23.   "), "-");
-  EXPECT_EQ(parsed("23,T"), "-");
+  EXPECT_EQ(parsed("23 T"), "no dot");
+  EXPECT_EQ(parsed("23"), "no dot");
+  EXPECT_EQ(parsed("23."), "no answer");
+  EXPECT_EQ(parsed("23.   "), "no answer");
+  EXPECT_EQ(parsed("23,T"), "no dot");
 }
 
 TEST(ParseKeyLine, ReadsNothingPastTheLine) {
   const char line[] = "23.   T";
   unsigned item;
-  char answer;
-  EXPECT_FALSE(parse_key_line(line, 6, &item, &answer));
-  EXPECT_FALSE(parse_key_line(line, 2, &item, &answer));
+  std::size_t at;
+  EXPECT_EQ(parse_key_line(line, 6, &item, &at), key_line::no_answer);
+  EXPECT_EQ(parse_key_line(line, 2, &item, &at), key_line::no_dot);
 }
 
 // The column that READ (the scan or the plain loop) keys from the file at

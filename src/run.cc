@@ -67,7 +67,7 @@ void write_help() {
       "current directory and writes the annotated listing to standard output.",
       "",
       "  --check    write no listing; proofread the files instead, one line per",
-      "             finding, as FILE:LINE: message",
+      "             finding, as FILE:LINE: error|warning|note: message",
       "  --scales   write no listing; for each scale the items it keys, by answer",
       "  --help     show this text",
       "  --version  show the version",
@@ -75,8 +75,8 @@ void write_help() {
   const char *const status[] = {
       "",
       "Exit status: 0 done; 1 a failure, told on standard error; 255 closing",
-      "TEST.TXT failed.  With --check: 0 nothing found, 1 findings, 2 a file",
-      "could not be read.",
+      "TEST.TXT failed.  With --check: 0 nothing found, or notes alone; 1 an",
+      "error or a warning; 2 a file could not be read.",
   };
   write_lines(usage, sizeof usage / sizeof *usage);
   if (sys_help_option[0] != '\0') {

@@ -47,10 +47,10 @@ export function plantedSet() {
   for (let k = 1; k < 400; ++k) if (k !== 300) items += `${k}. Statement ${k}.\r\n`;
   files.set('TEST.TXT', Buffer.from(items, 'latin1'));
   const findings = [
-    'KEY.Hy:5: no "." after the item number; the line is not read',
-    'KEY.Hy:6: item 51 again: answer "T" replaces "F" from line 2',
-    'TEST.TXT:301: item 300 begins with "301"; items are counted by position, so it gets the keys of item 300',
-    'TEST.TXT: only 398 item lines; item 399 is not listed',
+    'KEY.Hy:5: error: no "." after the item number; the line is not read',
+    'KEY.Hy:6: warning: item 51 again: answer "T" replaces "F" from line 2',
+    'TEST.TXT:301: error: item 300 begins with "301"; items are counted by position, so it gets the keys of item 300',
+    'TEST.TXT: error: only 398 item lines; item 399 is not listed',
   ];
   return {files, findings};
 }
