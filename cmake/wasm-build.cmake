@@ -33,11 +33,10 @@ target_compile_options(itemkeys_wasm PRIVATE ${itemkeys_wasm_options}
   "$<$<COMPILE_LANGUAGE:CXX>:${itemkeys_freestanding_flags}>")
 # memchr's vectors; the rest of the module stays scalar.
 set_source_files_properties(${itemkeys_src_dir}/wasm_libc.c PROPERTIES COMPILE_OPTIONS -msimd128)
-# No entry: the page calls wasm_main.  The memory starts at 2 MiB (the
-# tool's tables and buffers take about 1 MiB) and may grow to 64 MiB for a
-# held run of whitespace; the stack is 64 KiB.
+# No entry: the page calls wasm_main.  The memory is 2 MiB and never grows
+# (the tool's tables and buffers take about 1 MiB); the stack is 64 KiB.
 target_link_options(itemkeys_wasm PRIVATE -nostdlib
-  -Wl,--no-entry -Wl,--strip-all -Wl,--initial-memory=2097152 -Wl,--max-memory=67108864
+  -Wl,--no-entry -Wl,--strip-all -Wl,--initial-memory=2097152 -Wl,--max-memory=2097152
   -Wl,-z,stack-size=65536)
 
 set(itemkeys_web_dir ${PROJECT_SOURCE_DIR}/web)

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   // A TEST.TXT in UTF-16 is refused before anything is written.
   bool refused = utf16_mark(files[14]);
   FUZZ_CHECK(load_answer_keys());
-  FUZZ_CHECK(write_report() == (refused ? 1 : 0));
+  FUZZ_CHECK(write_report() == (refused ? report_status::failed : report_status::done));
   FUZZ_CHECK(out_finish() == 0);
   std::string listing = fuzz_take_stdout();
   FUZZ_CHECK(chdir(start.c_str()) == 0);

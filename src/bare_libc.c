@@ -44,14 +44,3 @@ char *strcat(char *dst, const char *src) {
   }
   return dst;
 }
-
-/* Compares the NUL-ended A and B as unsigned bytes: below, equal to or
-   above zero as A sorts before, with or after B. */
-int strcmp(const char *a, const char *b) {
-  const unsigned char *p = (const unsigned char *)a, *q = (const unsigned char *)b;
-  while (*p != '\0' && *p == *q) {
-    ++p;
-    ++q;
-  }
-  return *p - *q;
-}

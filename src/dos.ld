@@ -1,7 +1,6 @@
 /* Links ITEMKEYS.COM: an MS-DOS .COM program, one 64 KiB segment that
    holds the 256-byte PSP, the image loaded at offset 0x100 (.text,
-   .rodata, .data), the zeroed .bss, the block that sys_grow hands out and
-   the stack at the top.  The output is an ELF file (for size and nm);
+   .rodata, .data), the zeroed .bss and the stack at the top.  The output is an ELF file (for size and nm);
    `objcopy -O binary` turns it into the .COM.
 
    Limits: no static constructors or destructors (nothing would run them),
@@ -14,9 +13,9 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-/* Bytes kept for the stack below the entry SP, which sys_grow never
-   hands out: the tool needs about 1 KiB, the rest is for interrupt
-   handlers and resident programs that run on it. */
+/* Bytes kept for the stack below the entry SP: the tool needs about
+   1 KiB, the rest is for interrupt handlers and resident programs that run
+   on it. */
 __stack_reserve = 0x1000;
 
 /* The command tail in the PSP. */
@@ -57,8 +56,6 @@ SECTIONS
     *(COMMON)
     __bss_end = .;
   }
-  . = ALIGN(4);
-  __heap_start = .;
 
   .comment 0 : { *(.comment) }
   .debug_aranges 0 : { *(.debug_aranges) }
@@ -84,5 +81,5 @@ SECTIONS
 ASSERT(__ctors_end == __ctors_start,
        "static constructors or destructors: nothing runs them in a .COM")
 ASSERT(__got_end == __got_start, "a GOT, PLT or relocation is left: build with -fno-pic")
-ASSERT(__heap_start + __stack_reserve <= 0xFFFE,
+ASSERT(__bss_end + __stack_reserve <= 0xFFFE,
        "image, bss and the stack reserve do not fit in one 64 KiB segment")

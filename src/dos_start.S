@@ -4,9 +4,8 @@
    for a 386 (the compiler's code is 32-bit code behind prefixes), clears
    the direction flag and the high half of ESP (that code forms 32-bit
    addresses), checks that the image, the .bss and __stack_reserve bytes of
-   stack fit below SP, zeroes the .bss, records in dos_stack_limit where
-   the stack may reach, calls main and exits with main's return value as
-   the status.  On an older processor or when memory is short it prints a
+   stack fit below SP, zeroes the .bss, calls main and exits with main's
+   return value as the status.  On an older processor or when memory is short it prints a
    message on handle 2 and exits with status 1.  main takes no arguments;
    it gets the command tail from the system layer.  Up to the 386 test only 8086 code runs
    (and SMSW, once the processor is known to be a 286 or later). */
@@ -45,16 +44,13 @@ is_386:
         movw    %sp, %ax
         subw    $__stack_reserve, %ax
         jb      short_of_memory
-        cmpw    $__heap_start, %ax
+        cmpw    $__bss_end, %ax
         jb      short_of_memory
-        movw    %ax, %dx
         movw    $__bss_start, %di
         movw    $__bss_end, %cx
         subw    %di, %cx
         xorb    %al, %al
         rep stosb
-        movzwl  %dx, %edx
-        movl    %edx, dos_stack_limit
         call    main
         movb    $0x4c, %ah
         int     $0x21

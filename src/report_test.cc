@@ -107,7 +107,7 @@ TEST(WriteReport, WhitespaceInsideAndAtTheEnd) {
       "#MMPI FORM R and answer keys.\r\n\r\n" + wrapped_bytes(inside) + "\r\n2. c\r\n";
   std::memset(answer_table, ' ', sizeof answer_table);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(write_report(), 0);
+  EXPECT_EQ(write_report(), report_status::done);
   EXPECT_EQ(out_finish(), 0);
   EXPECT_TRUE(testing::internal::GetCapturedStdout() == want);
 }
@@ -141,7 +141,7 @@ TEST(WriteReport, ScaleLinesOfEachItem) {
   }
   want += "\r\n2. b\r\nL\tT\r\n\r\n3. c\r\nMfM\tF\r\nMfF\tT\r\n\r\n4. d\r\nF\tF\r\n\r\n5. e\r\n";
   testing::internal::CaptureStdout();
-  EXPECT_EQ(write_report(), 0);
+  EXPECT_EQ(write_report(), report_status::done);
   EXPECT_EQ(out_finish(), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), want);
 }

@@ -95,10 +95,14 @@ void write_version() {
   write_lines(lines, sizeof lines / sizeof *lines);
 }
 
-// The listing, with the exit status of a run without options.
+// The listing, with the exit status of a run without options: 255 when
+// closing TEST.TXT failed, the low byte of the close's -1.
 int list() {
   std::memset(answer_table, ' ', sizeof answer_table);
-  if (load_answer_keys()) return write_report() & 0xff;
+  if (load_answer_keys()) {
+    report_status status = write_report();
+    return status == report_status::done ? 0 : status == report_status::close_failed ? 255 : 1;
+  }
   // Name the item file too, if it would fail as well.
   char name[] = "TEST.TXT";
   if (text_open(name)) text_close();

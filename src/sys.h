@@ -86,10 +86,11 @@ void sys_start();
 
 // Opens NAME, relative to the current directory, for reading bytes as they
 // stand.  NAME is tried as it is; where the system tells names apart by
-// case and no entry of that exact name exists, the one entry whose name
+// case and no file of that exact name exists, the one entry whose name
 // equals it ignoring ASCII case is opened instead, as MS-DOS would find it,
 // and NAME is rewritten to that spelling (it has the same length).  Several
-// such entries give sys_ambiguous.  Returns a handle, or -1 with *ERR set.
+// such entries give sys_ambiguous.  An entry that leads to no file (a
+// symbolic link to nothing) counts as none.  Returns a handle, or -1 with *ERR set.
 int sys_open(char *name, int *err);
 
 // Reads from handle H into BUF until N bytes are read or the file ends,
@@ -112,12 +113,6 @@ bool sys_close(int h, int *err);
 
 // Whether ERR says that the handle was not open at all.
 bool sys_not_open(int err);
-
-// Resizes the block at P (nullptr: none yet) to N bytes, keeping its
-// contents.  Returns the block, or nullptr when there is no room (P is then
-// still valid).  The tool holds one such block at a time, and only while it
-// reads a pipe, which cannot seek.
-void *sys_grow(void *p, std::size_t n);
 
 // The system's text for the error ERR.
 const char *sys_error_text(int err);

@@ -1,13 +1,11 @@
 // The system layer on MS-DOS (2.0 or later), for ITEMKEYS.COM: files
-// through the handle calls of int 21h (open, read, seek, write, close),
-// memory from the gap between the end of the .bss and the stack.
+// through the handle calls of int 21h (open, read, seek, write, close).
 //
 // Limits: one 64 KiB segment (DS = SS), so every pointer is a 16-bit
 // offset; a transfer is split into calls of at most max_transfer bytes.
 // DOS finds a name whatever its case, so no case search is made and
 // sys_ambiguous never arises here.  A write that DOS takes only in part
-// means a full disk.  The block of sys_grow gets what the segment has left
-// after the image, the .bss and the stack reserve; a larger request fails.
+// means a full disk.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,11 +17,7 @@
 #error "sys_dos.cc is code for a 386 in real mode: it needs -m16 -march=i386"
 #endif
 
-// The lowest address the stack may reach, set by dos_start.S; the block
-// of sys_grow lies between __heap_start (from dos.ld) and this.
 extern "C" {
-std::uintptr_t dos_stack_limit;
-extern char __heap_start[];
 // The command tail in the PSP (from dos.ld): a length byte, then the text,
 // ended by a CR.
 extern const unsigned char dos_command_tail[];
@@ -169,11 +163,4 @@ bool sys_close(int h, int *err) {
     return false;
   }
   return true;
-}
-
-// The one block always starts at __heap_start, so it grows in place.
-void *sys_grow(void *, std::size_t n) {
-  std::uintptr_t base = reinterpret_cast<std::uintptr_t>(__heap_start);
-  if (dos_stack_limit < base || n > dos_stack_limit - base) return nullptr;
-  return __heap_start;
 }

@@ -1,9 +1,9 @@
 // The POSIX system layer's calls to the kernel, as a test build routes
 // them: through a fault plan that can fail any of them on command
 // (tests/fault.cc).  Each behaves as the POSIX call of its name unless the
-// plan says otherwise (fault_seek as lseek from the start, fault_grow as
-// realloc); counts are ptrdiff_t, as ssize_t is where it exists, and
-// offsets long long, as a 64-bit off_t is.
+// plan says otherwise (fault_seek as lseek from the start); counts are
+// ptrdiff_t, as ssize_t is where it exists, and offsets long long, as a
+// 64-bit off_t is.
 #ifndef ITEMKEYS_SYS_FAULT_H_
 #define ITEMKEYS_SYS_FAULT_H_
 
@@ -14,6 +14,5 @@ std::ptrdiff_t fault_read(int fd, void *buf, std::size_t n);
 long long fault_seek(int fd, long long offset);
 std::ptrdiff_t fault_write(int fd, const void *buf, std::size_t n);
 int fault_close(int fd);
-void *fault_grow(void *p, std::size_t n);
 
 #endif  // ITEMKEYS_SYS_FAULT_H_

@@ -54,15 +54,23 @@ bool same_ignoring_case(const char *a, const char *b) {
   return *a == '\0' && *b == '\0';
 }
 
+// Whether the entry NAME leads to something: a symbolic link to no file
+// does not.
+bool exists(const char *name) {
+  struct stat st;
+  return stat(name, &st) == 0 || errno != ENOENT;
+}
+
 // Looks in the current directory for the entries whose names equal NAME
-// ignoring ASCII case.  Returns how many there are; when it is one and
-// REWRITE is set, rewrites NAME to that entry's spelling.
+// ignoring ASCII case and that lead to something.  Returns how many there
+// are; when it is one and REWRITE is set, rewrites NAME to that entry's
+// spelling.
 int find_ignoring_case(char *name, bool rewrite) {
   DIR *dir = opendir(".");
   if (dir == nullptr) return 0;
   int matches = 0;
   while (dirent *entry = readdir(dir)) {
-    if (!same_ignoring_case(entry->d_name, name)) continue;
+    if (!same_ignoring_case(entry->d_name, name) || !exists(entry->d_name)) continue;
     if (rewrite) {
       std::memcpy(name, entry->d_name, std::strlen(name));
       break;

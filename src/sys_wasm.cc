@@ -1,24 +1,18 @@
 // The system layer in WebAssembly, for the browser page: the files are the
 // ones the user chose, which the page's script holds, so open, read, seek,
-// write and close are the script's (imported from the module "env"); memory is
-// the module's own.
+// write and close are the script's (imported from the module "env").
 //
 // The script finds a name as the POSIX layer does (the exact name, else the
 // one file equal to it ignoring ASCII case, rewriting NAME; several give
 // sys_ambiguous), reads whole transfers, and takes what is written to
 // standard output and standard error.  Its errors are the POSIX numbers
-// of sys_bare.h, whose texts sys_bare.cc gives.  The block of sys_grow starts at the
-// end of the module's data, __heap_base, and grows the memory in 64 KiB
-// pages, up to the limit the link sets.
+// of sys_bare.h, whose texts sys_bare.cc gives.
 
 #include <cstddef>
-#include <cstdint>
 
 #include "sys.h"
 
 extern "C" {
-extern unsigned char __heap_base;
-
 #define ITEMKEYS_IMPORT(name) __attribute__((import_module("env"), import_name(name)))
 ITEMKEYS_IMPORT("open") int js_open(char *name, int *err);
 ITEMKEYS_IMPORT("read") std::ptrdiff_t js_read(int h, char *buf, std::size_t n, int *err);
@@ -27,12 +21,6 @@ ITEMKEYS_IMPORT("write") int js_write(int h, const char *buf, std::size_t n, int
 ITEMKEYS_IMPORT("close") int js_close(int h, int *err);
 #undef ITEMKEYS_IMPORT
 }
-
-namespace {
-
-constexpr std::size_t page_size = 64 * 1024;
-
-}  // namespace
 
 void sys_start() {}
 
@@ -53,14 +41,3 @@ bool sys_write(int h, const char *buf, std::size_t n, int *err) {
 }
 
 bool sys_close(int h, int *err) { return js_close(h, err) != 0; }
-
-// The one block always starts at __heap_base, so it grows in place.
-void *sys_grow(void *, std::size_t n) {
-  std::uintptr_t base = reinterpret_cast<std::uintptr_t>(&__heap_base);
-  std::size_t have = __builtin_wasm_memory_size(0) * page_size;
-  if (n > have - base) {
-    std::size_t more = (n - (have - base) + page_size - 1) / page_size;
-    if (__builtin_wasm_memory_grow(0, more) == static_cast<std::size_t>(-1)) return nullptr;
-  }
-  return &__heap_base;
-}

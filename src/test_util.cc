@@ -82,11 +82,24 @@ void write_large_inputs(const fs::path &dir) {
   write_file(dir / "TEST.TXT", test);
 }
 
-run_outcome run_shell(const std::string &command, const std::filesystem::path &out,
-                      const std::filesystem::path &err) {
+run_outcome run_tool(const fs::path &dir, const run_options &how) {
+  fs::path out = dir.parent_path() / "stdout", err = dir.parent_path() / "stderr",
+           status_file = dir.parent_path() / "status";
+  write_file(out, "");
+  std::string program =
+      how.exe.empty() ? tool_runner() + " '" + tool_path() + "'" : "'" + how.exe + "'";
+  std::string run = how.before + program + " </dev/null 2>'" + err.string() + "'";
+  std::string command = "cd '" + dir.string() + "' && ";
+  // Piped, the status is the program's own, not the reader's.
+  if (how.reader.empty())
+    command += run + " >'" + out.string() + "' " + how.args;
+  else
+    command += "{ " + run + " " + how.args + "; echo $? >'" + status_file.string() + "'; } | " +
+               how.reader;
   int status = std::system(command.c_str());
 #ifndef _WIN32
   status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 #endif
+  if (!how.reader.empty()) status = std::stoi(read_file(status_file));
   return {status, read_file(out), read_file(err)};
 }

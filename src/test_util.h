@@ -46,7 +46,7 @@ void write_key_files(const std::filesystem::path &dir,
 void write_large_inputs(const std::filesystem::path &dir);
 std::string read_file(const std::filesystem::path &path);
 
-// What a command gave: its exit status, as a shell reports it (128 + the
+// What a run gave: its exit status, as a shell reports it (128 + the
 // signal's number when a signal ended it), and its standard output and
 // error as it wrote them.
 struct run_outcome {
@@ -55,9 +55,22 @@ struct run_outcome {
   std::string err;
 };
 
-// Runs COMMAND through the shell; COMMAND sends its standard output to the
-// file OUT and its standard error to ERR.
-run_outcome run_shell(const std::string &command, const std::filesystem::path &out,
-                      const std::filesystem::path &err);
+// How run_tool starts a program: shell text, "" for none.
+struct run_options {
+  // After the program's name: arguments, then redirections that override.
+  std::string args = "";
+  // Commands run first in the directory, ending in "&& " or ";", or
+  // variables set for the program ("NAME='value' ").
+  std::string before = "";
+  // A command that standard output goes to through a pipe.
+  std::string reader = "";
+  // The program; "": tool_path(), started with tool_runner().
+  std::string exe = "";
+};
+
+// Runs a program in DIR through the shell, standard input /dev/null,
+// standard output to a file (or to HOW.reader) and standard error to a
+// file, both beside DIR, and returns what it gave.
+run_outcome run_tool(const std::filesystem::path &dir, const run_options &how = {});
 
 #endif  // ITEMKEYS_TEST_UTIL_H_

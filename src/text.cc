@@ -12,8 +12,8 @@
 // Text already passed can be read again, for a caller that could not keep
 // it: the offset of a byte in the file is the block's offset plus its place
 // in the block.  text_reread hands out what lies in the block from there,
-// and reads what lies before the block once more, through a smaller buffer,
-// seeking there and back; so a byte is read at most twice when each
+// and reads what lies before the block once more, through the caller's
+// buffer, seeking there and back; so a byte is read at most twice when each
 // stretch read again starts after the last one ended.
 
 #include "text.h"
@@ -44,18 +44,17 @@ bool in_line;             // a piece of the current line has been delivered
 bool read_failed;         // a failed read of this file has been reported
 sys_offset block_offset;  // the file offset of block[0]
 sys_offset file_offset;   // the file offset of the next block
-int can_seek;             // for text_can_reread: 1 yes, 0 no, -1 not tried yet
 
-// Bytes read again by text_reread before the block, a quarter block at a
-// time.
-char again[sys_block_size / 4 > 0 ? sys_block_size / 4 : 1];
-
-// Reports the failure ERR of the current file, once.  Returns text_status::error.
-text_status failed(int err) {
-  report_error(handle_name, err);
+// Reports the failure REASON of the current file, once.  Returns
+// text_status::error.
+text_status failed(const char *reason) {
+  report_failure(handle_name, reason);
   read_failed = true;
   return text_status::error;
 }
+
+// The same, for the system's error ERR.
+text_status failed(int err) { return failed(sys_error_text(err)); }
 
 // Makes sure that the block holds unread text.  Returns text_status::more,
 // text_status::end or text_status::error.
@@ -84,12 +83,12 @@ text_status fill() {
   return n > 0 ? text_status::more : text_status::end;
 }
 
-// Hands the bytes from FROM up to END to TAKE, in runs between CRs.
-void take_text(const char *from, const char *end, void (*take)(const char *, std::size_t)) {
-  while (from < end) {
+// Hands the bytes from FROM up to TO to TAKE, in runs between CRs.
+void take_text(const char *from, const char *to, void (*take)(const char *, std::size_t)) {
+  while (from < to) {
     const char *cr =
-        static_cast<const char *>(std::memchr(from, '\r', static_cast<std::size_t>(end - from)));
-    if (cr == nullptr) cr = end;
+        static_cast<const char *>(std::memchr(from, '\r', static_cast<std::size_t>(to - from)));
+    if (cr == nullptr) cr = to;
     if (cr > from) take(from, static_cast<std::size_t>(cr - from));
     from = cr + 1;
   }
@@ -124,7 +123,6 @@ bool text_open(char *name) {
   in_line = false;
   read_failed = false;
   block_offset = file_offset = 0;
-  can_seek = -1;
   if (fill() == text_status::error) {
     sys_close(handle, &err);
     handle = -1;
@@ -204,37 +202,19 @@ void text_skip(std::size_t n) { pos += n; }
 
 sys_offset text_offset(const char *byte) { return block_offset + (byte - block); }
 
-int text_can_reread() {
-  if (can_seek < 0) {
-    int err;
-    if (sys_seek(handle, file_offset, &err))
-      can_seek = 1;
-    else if (err == sys_no_seek)
-      can_seek = 0;
-    else {
-      failed(err);
-      return -1;
-    }
-  }
-  return can_seek;
-}
-
-text_status text_reread(sys_offset from, const char *at, void (*take)(const char *, std::size_t)) {
+text_status text_reread(sys_offset from, const char *at, char *scratch, std::size_t size,
+                        void (*take)(const char *, std::size_t)) {
   int err;
   if (from < block_offset) {
-    if (!sys_seek(handle, from, &err)) return failed(err);
+    if (!sys_seek(handle, from, &err))
+      return err == sys_no_seek ? failed("line too long") : failed(err);
     for (sys_offset left = block_offset - from; left > 0;) {
-      std::size_t want = left < static_cast<sys_offset>(sizeof again)
-                             ? static_cast<std::size_t>(left)
-                             : sizeof again;
-      std::ptrdiff_t got = sys_read(handle, again, want, &err);
+      std::size_t want =
+          left < static_cast<sys_offset>(size) ? static_cast<std::size_t>(left) : size;
+      std::ptrdiff_t got = sys_read(handle, scratch, want, &err);
       if (got < 0) return failed(err);
-      if (static_cast<std::size_t>(got) < want) {
-        report_failure(handle_name, "file shrank while read");
-        read_failed = true;
-        return text_status::error;
-      }
-      take_text(again, again + want, take);
+      if (static_cast<std::size_t>(got) < want) return failed("file shrank while read");
+      take_text(scratch, scratch + want, take);
       left -= static_cast<sys_offset>(want);
     }
     if (!sys_seek(handle, file_offset, &err)) return failed(err);

@@ -66,17 +66,16 @@ void text_skip(std::size_t n);
 // delivered last.
 sys_offset text_offset(const char *byte);
 
-// Whether text of the current file can be read again: 1 when it can seek,
-// 0 when it cannot (a pipe), or -1 after reporting a failed seek.
-int text_can_reread();
-
 // Hands the text of the current file from offset FROM, given by
 // text_offset, up to the byte AT of the piece that text_read delivered
 // last, to TAKE again, in runs with no CR, and leaves the reader where it
-// was.  What lies before the current block is read again from the file,
-// which must be able to seek (text_can_reread).  Returns text_status::more, or
-// text_status::error after a failed seek or read (reported).
-text_status text_reread(sys_offset from, const char *at, void (*take)(const char *, std::size_t));
+// was.  What lies in the current block is taken from there; what lies
+// before it is read again from the file through the SIZE bytes at
+// SCRATCH.  Returns text_status::more, or text_status::error after
+// reporting a failed seek or read, or "line too long" when that text lies
+// before the block and the file cannot seek (a pipe).
+text_status text_reread(sys_offset from, const char *at, char *scratch, std::size_t size,
+                        void (*take)(const char *, std::size_t));
 
 // Closes the current file.  Returns true, or false after reporting
 // "itemkeys: NAME: REASON", unless a failed read of the file was reported

@@ -15,12 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "report.h"
 #include "sys.h"
 #include "test_util.h"
-
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -29,11 +26,7 @@ namespace {
 const fs::path source_dir = ITEMKEYS_SOURCE_DIR;
 const fs::path data_dir = source_dir / "tests" / "data";
 
-struct result {
-  int status;
-  std::string out;
-  std::string err;
-};
+using result = run_outcome;
 
 // BYTES without their CRs.
 std::string without_cr(const std::string &bytes) {
@@ -65,39 +58,14 @@ class fixture {
 
   fs::path work() const { return dir_.path / "run"; }
 
-  // Runs the tool with its standard output sent to STDOUT_TO (a shell
-  // redirection), or to a file that is read back.
-  result run(const std::string &stdout_to = "", const std::string &args = "") const {
-    fs::path out = dir_.path / "stdout", err = dir_.path / "stderr";
-    write_file(out, "");
-    std::string command = "cd '" + work().string() + "' && " + tool_runner() + " '" + tool_path() +
-                          "' " + args + " </dev/null 2>'" + err.string() + "' " +
-                          (stdout_to.empty() ? ">'" + out.string() + "'" : stdout_to);
-    return finish(std::system(command.c_str()), out, err);
-  }
-
-  // Runs the tool, after the shell commands BEFORE, into a pipe to READER;
-  // the status is the tool's own, as a shell reports it.
-  result run_piped(const std::string &before, const std::string &reader) const {
-    fs::path out = dir_.path / "stdout", err = dir_.path / "stderr", status = dir_.path / "status";
-    write_file(out, "");
-    std::string command = "cd '" + work().string() + "' && { " + before + " " + tool_runner() +
-                          " '" + tool_path() + "' </dev/null 2>'" + err.string() +
-                          "'; echo $? >'" + status.string() + "'; } | " + reader;
-    result r = finish(std::system(command.c_str()), out, err);
-    r.status = std::stoi(read_file(status));
+  // Runs the tool as HOW says (run_tool); its messages without their CRs.
+  result run(const run_options &how = {}) const {
+    result r = run_tool(work(), how);
+    r.err = without_cr(r.err);
     return r;
   }
 
  private:
-  // The result of a run that ended with STATUS, as system() gives it.
-  static result finish(int status, const fs::path &out, const fs::path &err) {
-#ifndef _WIN32
-    status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-#endif
-    return {status, read_file(out), without_cr(read_file(err))};
-  }
-
   scratch_dir dir_;
 };
 
@@ -151,7 +119,7 @@ TEST(Listing, EveryFixtureAsStored) {
   for (const auto &[dir, listing] : fixtures()) {
     for (const variant &v : variants) {
       SCOPED_TRACE(dir + ", " + v.what);
-      result r = (v.edit ? fixture(dir, v.edit) : fixture(dir)).run("", v.args);
+      result r = (v.edit ? fixture(dir, v.edit) : fixture(dir)).run({v.args});
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.err, "");
       EXPECT_TRUE(r.out == expected(listing));
@@ -178,6 +146,91 @@ TEST(Listing, MixedWhitespaceAcrossBlocks) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(r.out == want);
+}
+
+// TEST.TXT a pipe, which cannot seek: a run of whitespace is held in the
+// buffer of report_held_size bytes, so one that reaches a block's end with
+// no more than that lists as from a file; a longer one that text follows
+// cannot be read again, and the run fails with "line too long" and a
+// listing cut before that item; at a line's end it is dropped all the
+// same.  Each TEST.TXT: a first line that puts the run's start BEFORE
+// bytes before the second block's end, "1. a", RUN bytes of whitespace,
+// then TAIL.
+TEST(Pipe, HeldWhitespace) {
+  if (windows_build()) GTEST_SKIP();
+  struct pipe_case {
+    const char *what;
+    std::size_t before, run;
+    const char *tail;
+    bool lists;
+  };
+  const std::size_t most = report_held_size;
+  const pipe_case cases[] = {
+      {"as much as the buffer holds before the block's end", most, 2 * most, "b\r\n2. c\r\n",
+       true},
+      {"more than the buffer holds before the block's end", most + 1, most + 1, "b\r\n2. c\r\n",
+       false},
+      {"more than the buffer holds, at the line's end", most + 1, most + 1, "\r\n2. c\r\n", true},
+  };
+  for (const pipe_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string blanks;
+    while (blanks.size() < c.run) blanks += blanks.size() % 2 ? '\t' : ' ';
+    std::string head = std::string(2 * sys_block_size - c.before - 6, 'T') + "\r\n1. a";
+    ASSERT_EQ(head.size(), 2 * sys_block_size - c.before);
+    fixture f("tests/data/noitems", [&](std::string &name, std::string &bytes) {
+      bytes = name == "TEST.TXT" ? head + blanks + c.tail : "";
+    });
+    result from_file = f.run();
+    ASSERT_EQ(from_file.status, 0);
+    fs::rename(f.work() / "TEST.TXT", f.work() / ".." / "items");
+    result r = f.run({"", "mkfifo TEST.TXT && { cat ../items >TEST.TXT & } && "});
+    if (c.lists) {
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(r.out == from_file.out);
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "itemkeys: TEST.TXT: line too long\n");
+      EXPECT_EQ(r.out, "#MMPI FORM R and answer keys.\r\n\r\n");
+    }
+  }
+}
+
+// An exact name that leads nowhere (a symbolic link to no file) is no
+// candidate: the one file that matches it ignoring case is read; several
+// such still fail.
+TEST(Listing, NameThatLeadsNowhere) {
+  if (windows_build()) GTEST_SKIP();
+  struct name_case {
+    const char *what;
+    std::vector<const char *> links;  // to no file
+    std::vector<const char *> also;   // copies of KEY.F
+    const char *message;              // "": the listing as stored
+  };
+  const name_case cases[] = {
+      {"a dangling KEY.F beside key.f", {"KEY.F"}, {"key.f"}, ""},
+      {"a dangling key.f beside Key.F", {"key.f"}, {"Key.F"}, ""},
+      {"a dangling KEY.F beside key.f and Key.F",
+       {"KEY.F"},
+       {"key.f", "Key.F"},
+       "itemkeys: KEY.F: several files match ignoring case\n"},
+      {"a dangling KEY.F alone", {"KEY.F"}, {}, "itemkeys: KEY.F: No such file or directory\n"},
+  };
+  for (const name_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture f("tests/data/basic");
+    std::string keys = read_file(f.work() / "KEY.F");
+    fs::remove(f.work() / "KEY.F");
+    for (const char *name : c.also) write_file(f.work() / name, keys);
+    for (const char *name : c.links) fs::create_symlink("nothing-here", f.work() / name);
+    result r = f.run();
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.status, *c.message ? 1 : 0);
+    if (!*c.message) {
+      EXPECT_TRUE(r.out == expected("tests/data/basic.out"));
+    }
+  }
 }
 
 // A failure and what it gives: an empty standard output and the message,
@@ -238,7 +291,7 @@ TEST(Failure, StatusAndMessage) {
     if (windows_build() && c.windows_message == nullptr) continue;
     fixture f("tests/data/basic");
     if (c.setup) c.setup(f.work());
-    result r = f.run(c.stdout_to);
+    result r = f.run({c.stdout_to});
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
     EXPECT_EQ(r.err, windows_build() ? c.windows_message : c.message) << c.what;
@@ -248,7 +301,7 @@ TEST(Failure, StatusAndMessage) {
 // A listing larger than the output buffer to a full disk: the failure of a
 // later write is seen too, and said once.
 TEST(Failure, FullDiskAfterTheFirstBuffer) {
-  result r = fixture("large").run(">/dev/full");
+  result r = fixture("large").run({">/dev/full"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "itemkeys: write error: No space left on device\n");
 }
@@ -259,11 +312,11 @@ TEST(Failure, FullDiskAfterTheFirstBuffer) {
 // words.
 TEST(Failure, ClosedPipe) {
   fixture f("large");
-  result killed = f.run_piped("", "head -c 10 >/dev/null");
+  result killed = f.run({"", "", "head -c 10 >/dev/null"});
   EXPECT_EQ(killed.status, windows_build() ? 1 : 128 + SIGPIPE);
   EXPECT_EQ(killed.err, windows_build() ? "itemkeys: write error: Broken pipe\n" : "");
   if (windows_build()) return;
-  result ignored = f.run_piped("trap '' PIPE;", "head -c 10 >/dev/null");
+  result ignored = f.run({"", "trap '' PIPE;", "head -c 10 >/dev/null"});
   EXPECT_EQ(ignored.status, 1);
   EXPECT_EQ(ignored.err, "itemkeys: write error: Broken pipe\n");
 }

@@ -1,6 +1,6 @@
 // The fault plan of the test build's system layer.  ITEMKEYS_FAULT, if set,
 // holds faults "CALL N EFFECT", separated by ";": the N-th call (counted
-// from 1) of CALL (open, read, seek, write, close or grow) has EFFECT
+// from 1) of CALL (open, read, seek, write or close) has EFFECT
 // instead of its own:
 //
 //   eio, eacces, enospc, epipe   fails with that error
@@ -8,7 +8,6 @@
 //   eintr                        fails with EINTR, as if a signal came (a
 //                                close so failed has closed all the same)
 //   short                        reads or writes at most 7 bytes
-//   enomem                       grow: no memory, the block is unchanged
 //
 // Writes are counted on standard output only, so that messages always get
 // out.  fault_finish writes the count of each call to the file that
@@ -48,9 +47,9 @@ const std::vector<fault> &the_plan() {
   return plan;
 }
 
-enum call { call_open, call_read, call_seek, call_write, call_close, call_grow, calls };
+enum call { call_open, call_read, call_seek, call_write, call_close, calls };
 long counts[calls];
-const char *const call_names[calls] = {"open", "read", "seek", "write", "close", "grow"};
+const char *const call_names[calls] = {"open", "read", "seek", "write", "close"};
 
 // Counts a call of kind K and returns the effect planned for it, or "".
 std::string planned(int k) {
@@ -72,8 +71,6 @@ bool fails(const std::string &effect) {
     errno = EPIPE;
   else if (effect == "espipe")
     errno = ESPIPE;
-  else if (effect == "enomem")
-    errno = ENOMEM;
   else if (effect == "eintr")
     errno = EINTR;
   else
@@ -111,11 +108,6 @@ int fault_close(int fd) {
   int closed = close(fd);
   if (closed == 0 && fails(effect)) return -1;
   return closed;
-}
-
-void *fault_grow(void *p, std::size_t n) {
-  if (fails(planned(call_grow))) return nullptr;
-  return std::realloc(p, n);
 }
 
 void fault_finish() {

@@ -1,17 +1,17 @@
 // Fault injection: the tool built over a system layer that fails on command
 // (itemkeys_faulty, see fault.cc) is run once for every open, read, seek,
 // write and close that a clean run makes, with every fault that the call
-// can meet.  Faults that the layer must ride out (EINTR, short reads and
-// writes) must leave the listing whole; any other must end the run with
-// status 1 (255 when closing TEST.TXT fails), exactly one message that
-// names the file or says "write error", and a standard output that is a
-// prefix of the listing, empty when a key file failed.
+// can meet, both for the listing and for --check.  Faults that the layer
+// must ride out (EINTR, short reads and writes) must leave the output
+// whole; any other must end the run with exactly one message that names
+// the file or says "write error", and a standard output that is a prefix
+// of the clean one: the listing's status is 1 (255 when closing TEST.TXT
+// fails) and its output empty when a key file failed; the check's status
+// is 2.
 //
 // The fixture is made so that TEST.TXT spans blocks and the listing
 // several output buffers, so that faults also strike in the middle, and so
 // that whitespace held across a block's end is read again from the file.
-// Whitespace held from a pipe, which cannot seek, grows a block instead:
-// every grow of such a run is failed too.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 
+#include "report.h"
 #include "sys.h"
 #include "test_util.h"
 
@@ -30,17 +31,13 @@ namespace {
 
 using outcome = run_outcome;
 
-// Runs itemkeys_faulty in DIR with the fault plan PLAN ("" for none),
-// after the shell commands BEFORE.
-outcome run_faulty(const fs::path &dir, const std::string &plan, const fs::path &counts = {},
-                   const std::string &before = "") {
-  std::string env = "ITEMKEYS_FAULT='" + plan + "'";
-  if (!counts.empty()) env += " ITEMKEYS_FAULT_COUNTS='" + counts.string() + "'";
-  fs::path out = dir / ".." / "stdout", err = dir / ".." / "stderr";
-  std::string command = "cd '" + dir.string() + "' && " + before + env +
-                        " '" ITEMKEYS_FAULTY "' </dev/null >'" + out.string() + "' 2>'" +
-                        err.string() + "'";
-  return run_shell(command, out, err);
+// Runs itemkeys_faulty with ARGS in DIR with the fault plan PLAN ("" for
+// none), writing the count of each call to COUNTS if given.
+outcome run_faulty(const fs::path &dir, const std::string &args, const std::string &plan,
+                   const fs::path &counts = {}) {
+  std::string env = "ITEMKEYS_FAULT='" + plan + "' ";
+  if (!counts.empty()) env += "ITEMKEYS_FAULT_COUNTS='" + counts.string() + "' ";
+  return run_tool(dir, {args, env, "", ITEMKEYS_FAULTY});
 }
 
 // Whether ERR is exactly one message "itemkeys: WHAT: REASON" and its LF,
@@ -83,19 +80,18 @@ void write_fault_inputs(const fs::path &dir) {
   write_file(dir / "TEST.TXT", "Title\r\n" + mixed_item() + read_file(dir / "TEST.TXT").substr(7));
 }
 
-TEST(Faults, EveryCallOfARun) {
-  scratch_dir scratch;
-  fs::path dir = scratch.path / "run";
-  fs::create_directory(dir);
-  write_fault_inputs(dir);
-  ASSERT_GT(fs::file_size(dir / "TEST.TXT"), 2 * sys_block_size);
-
-  outcome clean = run_faulty(dir, "", scratch.path / "counts");
-  ASSERT_EQ(clean.status, 0);
+// Runs the tool with ARGS in DIR once clean, then once for every fault that
+// each of its calls can meet, and checks each run as the head of this file
+// says.  A failure's status is FAILED.
+void every_fault(const fs::path &dir, const std::string &args, int failed) {
+  outcome clean = run_faulty(dir, args, "", dir / ".." / "counts");
+  ASSERT_EQ(clean.status, args.empty() ? 0 : 1);
   ASSERT_EQ(clean.err, "");
-  ASSERT_GT(clean.out.size(), 3 * sys_out_size);
+  if (args.empty()) {
+    ASSERT_GT(clean.out.size(), 3 * sys_out_size);
+  }
   std::map<std::string, long> counts;
-  std::istringstream in(read_file(scratch.path / "counts"));
+  std::istringstream in(read_file(dir / ".." / "counts"));
   for (std::string call; in >> call;) in >> counts[call];
 
   const std::map<std::string, std::vector<std::string>> effects = {
@@ -105,31 +101,31 @@ TEST(Faults, EveryCallOfARun) {
   };
   int points = 0;
   for (const auto &[call, kinds] : effects) {
-    ASSERT_GT(counts[call], 0) << call;
+    // The check reads every file once, and never seeks.
+    if (call != "seek" || args.empty()) {
+      ASSERT_GT(counts[call], 0) << call;
+    }
     for (long n = 1; n <= counts[call]; ++n) {
       for (const std::string &effect : kinds) {
         std::string plan = call + " " + std::to_string(n) + " " + effect;
-        SCOPED_TRACE(plan);
-        outcome r = run_faulty(dir, plan);
+        SCOPED_TRACE(args + ": " + plan);
+        outcome r = run_faulty(dir, args, plan);
         ++points;
-        // The first seek asks whether the file can seek at all: a pipe's
-        // answer makes the tool hold the whitespace in memory.
-        bool recoverable = effect == "short" || effect == "eintr" || (plan == "seek 1 espipe");
-        if (recoverable) {
-          EXPECT_EQ(r.status, 0);
+        if (effect == "short" || effect == "eintr") {
+          EXPECT_EQ(r.status, clean.status);
           EXPECT_EQ(r.err, "");
           EXPECT_TRUE(r.out == clean.out);
           continue;
         }
         bool closing_items = call == "close" && n == counts["close"] - 1;
-        EXPECT_EQ(r.status, closing_items ? 255 : 1);
+        EXPECT_EQ(r.status, closing_items && args.empty() ? 255 : failed);
         EXPECT_TRUE(one_message(r.err)) << r.err;
         if (closing_items) {
           EXPECT_EQ(r.err, "itemkeys: TEST.TXT: Input/output error\n");
         }
         EXPECT_EQ(r.out, clean.out.substr(0, r.out.size()));
         EXPECT_LE(r.out.size(), clean.out.size());
-        if (r.err.compare(0, 14, "itemkeys: KEY.") == 0) {
+        if (args.empty() && r.err.compare(0, 14, "itemkeys: KEY.") == 0) {
           EXPECT_EQ(r.out, "");
         }
       }
@@ -140,51 +136,32 @@ TEST(Faults, EveryCallOfARun) {
   for (const std::string &plan : {std::string("read 1 eio; close 1 eio"),
                                   "read " + std::to_string(counts["read"] - 1) + " eio; close " +
                                       std::to_string(counts["close"] - 1) + " eio"}) {
-    SCOPED_TRACE(plan);
-    outcome r = run_faulty(dir, plan);
-    EXPECT_EQ(r.status, 1);
+    SCOPED_TRACE(args + ": " + plan);
+    outcome r = run_faulty(dir, args, plan);
+    EXPECT_EQ(r.status, failed);
     EXPECT_TRUE(one_message(r.err)) << r.err;
   }
-  std::printf("fault points run: %d (open %ld, read %ld, seek %ld, write %ld, close %ld calls)\n",
-              points, counts["open"], counts["read"], counts["seek"], counts["write"],
-              counts["close"]);
+  std::printf(
+      "fault points run%s: %d (open %ld, read %ld, seek %ld, write %ld, close %ld calls)\n",
+      args.empty() ? "" : (", " + args).c_str(), points, counts["open"], counts["read"],
+      counts["seek"], counts["write"], counts["close"]);
 }
 
-// TEST.TXT a pipe: its whitespace cannot be read again, and is held in a
-// block that grows.  One failed grow is ridden out (the block then grows
-// by a run at a time); two in a row end the run with "line too long" and a
-// listing cut before the item.
-TEST(Faults, HeldWhitespaceFromAPipe) {
+TEST(Faults, EveryCallOfARun) {
   scratch_dir scratch;
   fs::path dir = scratch.path / "run";
   fs::create_directory(dir);
-  write_key_files(dir);
-  write_file(scratch.path / "items", "Title\r\n" + mixed_item() + "2. c\r\n");
-  write_file(dir / "TEST.TXT", read_file(scratch.path / "items"));
-  std::string listing = run_faulty(dir, "").out;
-  const std::string feed = "rm -f TEST.TXT && mkfifo TEST.TXT && { cat ../items >TEST.TXT & } && ";
+  write_fault_inputs(dir);
+  ASSERT_GT(fs::file_size(dir / "TEST.TXT"), 2 * sys_block_size);
+  every_fault(dir, "", 1);
+}
 
-  outcome clean = run_faulty(dir, "", scratch.path / "counts", feed);
-  ASSERT_EQ(clean.status, 0);
-  ASSERT_EQ(clean.err, "");
-  ASSERT_TRUE(clean.out == listing);
-  std::map<std::string, long> counts;
-  std::istringstream in(read_file(scratch.path / "counts"));
-  for (std::string call; in >> call;) in >> counts[call];
-  ASSERT_GT(counts["grow"], 1);
-  for (long n = 1; n <= counts["grow"]; ++n) {
-    std::string once = "grow " + std::to_string(n) + " enomem";
-    SCOPED_TRACE(once);
-    outcome r = run_faulty(dir, once, {}, feed);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(r.out == clean.out);
-    outcome twice =
-        run_faulty(dir, once + "; grow " + std::to_string(n + 1) + " enomem", {}, feed);
-    EXPECT_EQ(twice.status, 1);
-    EXPECT_EQ(twice.err, "itemkeys: TEST.TXT: line too long\n");
-    EXPECT_EQ(twice.out, "#MMPI FORM R and answer keys.\r\n\r\n");
-  }
+TEST(Faults, EveryCallOfACheck) {
+  scratch_dir scratch;
+  fs::path dir = scratch.path / "run";
+  fs::create_directory(dir);
+  write_fault_inputs(dir);
+  every_fault(dir, "--check", 2);
 }
 
 }  // namespace

@@ -30,16 +30,16 @@ constexpr bool check_memory = false;
 constexpr bool check_memory = true;
 #endif
 
-struct child_run {
-  int status;
-  long peak_kib;
-};
-
-// Runs the tool in DIR with standard output to OUT and standard error to
-// ERR, and returns its status and peak resident memory.
-child_run run_tool(const fs::path &dir, const fs::path &out, const fs::path &err) {
+// Runs the tool in DIR, with standard output to DIR/out and standard error
+// to DIR/err, after the shell commands BEFORE (in DIR) if any; prints its
+// peak resident memory as that of WHAT and checks that it stays under
+// 2 MiB.  Returns the exit status.
+int huge_run(const fs::path &dir, const char *what, const std::string &before = "") {
+  if (!before.empty()) {
+    EXPECT_EQ(std::system(("cd '" + dir.string() + "' && " + before).c_str()), 0);
+  }
   std::string exe = tool_path();
-  fs::path peak = dir / "peak";
+  fs::path peak = dir / "peak", out = dir / "out", err = dir / "err";
   pid_t pid = fork();
   if (pid == 0) {
     int in = open("/dev/null", O_RDONLY);
@@ -56,15 +56,11 @@ child_run run_tool(const fs::path &dir, const fs::path &out, const fs::path &err
   EXPECT_EQ(waitpid(pid, &status, 0), pid);
   long peak_kib = std::stol("0" + read_file(peak));
   fs::remove(peak);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), peak_kib};
-}
-
-// Prints the run's peak memory and checks it against LIMIT_KIB.
-void check_peak(const child_run &r, long limit_kib, const char *what) {
-  std::printf("peak memory, %s: %ld KiB\n", what, r.peak_kib);
+  std::printf("peak memory, %s: %ld KiB\n", what, peak_kib);
   if (check_memory) {
-    EXPECT_LT(r.peak_kib, limit_kib) << what;
+    EXPECT_LT(peak_kib, 2 * 1024) << what;
   }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // Writes every key file empty and TEST.TXT with ITEMS short items.
@@ -89,13 +85,11 @@ TEST(HugeInput, OneGigabyteKeyLine) {
       ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), f), chunk.size());
     ASSERT_EQ(std::fclose(f), 0);
   }
-  child_run r = run_tool(dir.path, dir.path / "out", dir.path / "err");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(huge_run(dir.path, "1 GiB key line"), 0);
   EXPECT_EQ(read_file(dir.path / "err"), "");
   EXPECT_EQ(read_file(dir.path / "out"),
             "#MMPI FORM R and answer keys.\r\n\r\n1. Item 1.\r\n\r\n2. Item 2.\r\nF\tT\r\n"
             "\r\n3. Item 3.\r\n");
-  check_peak(r, 2 * 1024, "1 GiB key line");
 }
 
 TEST(HugeInput, TenMillionKeyLines) {
@@ -116,15 +110,14 @@ TEST(HugeInput, TenMillionKeyLines) {
     }
     ASSERT_EQ(std::fclose(f), 0);
   }
-  child_run r = run_tool(dir.path, dir.path / "out", dir.path / "err");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(huge_run(dir.path, "10^7 key lines"), 0);
+  EXPECT_EQ(read_file(dir.path / "err"), "");
   std::string want = "#MMPI FORM R and answer keys.\r\n";
   for (int k = 1; k <= 399; ++k)
     want += "\r\n" + std::to_string(k) + ". Item " + std::to_string(k) + ".\r\nPa\t" + last[k] +
             "\r\n";
   want += "\r\n";
   EXPECT_EQ(read_file(dir.path / "out"), want);
-  check_peak(r, 2 * 1024, "10^7 key lines");
 }
 
 // Writes PREFIX, then CHUNK COUNT times, then SUFFIX to PATH.
@@ -147,11 +140,9 @@ TEST(HugeInput, OneGigabyteLineThatIsNoItem) {
   plain_inputs(dir.path, 0);
   write_repeated(dir.path / "TEST.TXT", "Title ", std::string(1 << 20, 't'), gib_chunks,
                  "\r\n7. Last.\r\n");
-  child_run r = run_tool(dir.path, dir.path / "out", dir.path / "err");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(huge_run(dir.path, "1 GiB line that is no item"), 0);
   EXPECT_EQ(read_file(dir.path / "err"), "");
   EXPECT_EQ(read_file(dir.path / "out"), "#MMPI FORM R and answer keys.\r\n\r\n7. Last.\r\n");
-  check_peak(r, 2 * 1024, "1 GiB line that is no item");
 }
 
 // Checks that the listing in OUT is the title, then one item of ITEM_SIZE
@@ -205,10 +196,8 @@ TEST(HugeInput, OneGigabyteItemOfWords) {
   chunk.resize(1 << 20, ' ');
   write_repeated(dir.path / "TEST.TXT", "Title\r\n1. ", chunk, gib_chunks,
                  "end  \t \r\n2. Next.\r\n");
-  child_run r = run_tool(dir.path, dir.path / "out", dir.path / "err");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(huge_run(dir.path, "1 GiB item line"), 0);
   EXPECT_EQ(read_file(dir.path / "err"), "");
-  check_peak(r, 2 * 1024, "1 GiB item line");
   // "1. ", the chunks, "end".
   expect_one_item_listed(dir.path / "out", 3 + chunk.size() * gib_chunks + 3,
                          [&chunk](std::size_t at) {
@@ -221,29 +210,37 @@ TEST(HugeInput, OneGigabyteItemOfWords) {
 
 // A gigabyte of whitespace that changes at every byte, at an item's end
 // (dropped) and before its last word (listed): read again from the file,
-// not held, so memory stays flat.
+// not held, so memory stays flat.  From a pipe, which cannot seek, the
+// same whitespace at the item's end is dropped, and before its last word
+// fails the run with "line too long"; memory stays flat too.
 TEST(HugeInput, OneGigabyteOfMixedWhitespace) {
   scratch_dir dir;
   plain_inputs(dir.path, 0);
   std::string chunk;
   while (chunk.size() < (1 << 20)) chunk += " \t";
+  const std::string head = "#MMPI FORM R and answer keys.\r\n\r\n";
+  const std::string pipe = "mv TEST.TXT items && mkfifo TEST.TXT && { cat items >TEST.TXT & }";
+  const std::string unpipe = "rm TEST.TXT && mv items TEST.TXT";
+
   write_repeated(dir.path / "TEST.TXT", "Title\r\n1. a", chunk, gib_chunks, "\r\n2. Next.\r\n");
-  child_run at_end = run_tool(dir.path, dir.path / "out", dir.path / "err");
-  EXPECT_EQ(at_end.status, 0);
+  EXPECT_EQ(huge_run(dir.path, "1 GiB of mixed whitespace at an item's end"), 0);
   EXPECT_EQ(read_file(dir.path / "err"), "");
-  EXPECT_EQ(read_file(dir.path / "out"),
-            "#MMPI FORM R and answer keys.\r\n\r\n1. a\r\n\r\n2. Next.\r\n");
-  check_peak(at_end, 2 * 1024, "1 GiB of mixed whitespace at an item's end");
+  EXPECT_EQ(read_file(dir.path / "out"), head + "1. a\r\n\r\n2. Next.\r\n");
+  EXPECT_EQ(huge_run(dir.path, "the same from a pipe", pipe), 0);
+  EXPECT_EQ(read_file(dir.path / "err"), "");
+  EXPECT_EQ(read_file(dir.path / "out"), head + "1. a\r\n\r\n2. Next.\r\n");
+  ASSERT_EQ(std::system(("cd '" + dir.path.string() + "' && " + unpipe).c_str()), 0);
 
   write_repeated(dir.path / "TEST.TXT", "Title\r\n1. a", chunk, gib_chunks, "b\r\n2. Next.\r\n");
-  child_run inside = run_tool(dir.path, dir.path / "out", dir.path / "err");
-  EXPECT_EQ(inside.status, 0);
+  EXPECT_EQ(huge_run(dir.path, "1 GiB of mixed whitespace before an item's last word"), 0);
   EXPECT_EQ(read_file(dir.path / "err"), "");
-  check_peak(inside, 2 * 1024, "1 GiB of mixed whitespace before an item's last word");
   const std::size_t blanks = chunk.size() * gib_chunks;
   expect_one_item_listed(dir.path / "out", 4 + blanks + 1, [blanks](std::size_t at) {
     return at < 4 ? "1. a"[at] : at < 4 + blanks ? " \t"[at % 2] : 'b';
   });
+  EXPECT_EQ(huge_run(dir.path, "the same from a pipe", pipe), 1);
+  EXPECT_EQ(read_file(dir.path / "err"), "itemkeys: TEST.TXT: line too long\n");
+  EXPECT_EQ(read_file(dir.path / "out"), head);
 }
 
 TEST(HugeInput, RandomBytesEverywhere) {
@@ -257,8 +254,7 @@ TEST(HugeInput, RandomBytesEverywhere) {
   };
   write_key_files(dir.path, [&noise](int) { return noise(); });
   write_file(dir.path / "TEST.TXT", noise());
-  child_run r = run_tool(dir.path, dir.path / "out", dir.path / "err");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(huge_run(dir.path, "random bytes"), 0);
   EXPECT_EQ(read_file(dir.path / "err"), "");
   // The listing is the one the plain reading of the rules makes.
   std::string reference = "'" ITEMKEYS_PYTHON "' '" ITEMKEYS_SOURCE_DIR

@@ -49,10 +49,7 @@ run_outcome run(const file_set &files, const std::string &args) {
   fs::path work = dir.path / "run";
   fs::create_directory(work);
   for (const auto &[name, bytes] : files) write_file(work / name, bytes);
-  fs::path out = dir.path / "stdout", err = dir.path / "stderr";
-  std::string command = "cd '" + work.string() + "' && " + tool_runner() + " '" + tool_path() +
-                        "' </dev/null >'" + out.string() + "' 2>'" + err.string() + "' " + args;
-  return run_shell(command, out, err);
+  return run_tool(work, {args});
 }
 
 // TEXT with each LF made the line end of the system the tool was built

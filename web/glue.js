@@ -37,6 +37,23 @@ const itemkeysGlue = (() => {
     return {error: matches.length > 1 ? AMBIGUOUS : ENOENT};
   }
 
+  // Whether FILE exists: false only when its open() fails with ENOENT.
+  // One that opens is closed again.
+  function exists(file) {
+    if (!file.open) return true;
+    try {
+      file.open();
+    } catch (e) {
+      return errorNumber(e) !== ENOENT;
+    }
+    try {
+      if (file.close) file.close();
+    } catch (e) {
+      // It opened: it exists.
+    }
+    return true;
+  }
+
   // The NUL-ended string at P in MEMORY, as bytes 0 to 255.
   function cString(memory, p) {
     const bytes = new Uint8Array(memory.buffer);
@@ -66,7 +83,6 @@ const itemkeysGlue = (() => {
   // good only during the call (copy what is kept), and out and err may
   // throw as a file may.  Returns the exit status.
   function run(module, files, args, sink) {
-    const names = files.map((f) => f.name);
     const open = new Map();   // handle -> {file, pos}
     let nextHandle = 3;
     let bytesRead = 0;
@@ -74,11 +90,15 @@ const itemkeysGlue = (() => {
     const view = (p, n) => new Uint8Array(memory.buffer, p, n);   // fresh: growing detaches old views
     const setErr = (p, err) => { new DataView(memory.buffer).setInt32(p, err, true); };
     const env = {
+      // A file that matches the name ignoring case but does not exist (a
+      // link to no file) is no candidate, as on POSIX systems.
       open(namePtr, errPtr) {
         const name = cString(memory, namePtr);
-        const found = findFile(names, name);
+        const lower = asciiLower(name);
+        const left = files.filter((f) => asciiLower(f.name) !== lower || exists(f));
+        const found = findFile(left.map((f) => f.name), name);
         if (found.error !== undefined) { setErr(errPtr, found.error); return -1; }
-        const file = files[found.index];
+        const file = left[found.index];
         try {
           if (file.open) file.open();
         } catch (e) {
@@ -158,49 +178,7 @@ const itemkeysGlue = (() => {
     return instance.exports.wasm_main(args.length) & 0xff;
   }
 
-  // Collects a run's standard output without holding it in the JS heap:
-  // bytes gather in a buffer of partSize bytes, and each full buffer
-  // becomes a Blob part; the first previewSize bytes are kept as well.
-  class Collector {
-    constructor(partSize = 65536, previewSize = 262144) {
-      this.partSize = partSize;
-      this.parts = [];
-      this.buffer = new Uint8Array(partSize);
-      this.length = 0;
-      this.size = 0;
-      this.preview = new Uint8Array(previewSize);
-      this.previewLength = 0;
-    }
-
-    add(bytes) {
-      this.size += bytes.length;
-      if (this.previewLength < this.preview.length) {
-        const n = Math.min(bytes.length, this.preview.length - this.previewLength);
-        this.preview.set(bytes.subarray(0, n), this.previewLength);
-        this.previewLength += n;
-      }
-      for (let at = 0; at < bytes.length;) {
-        const n = Math.min(bytes.length - at, this.partSize - this.length);
-        this.buffer.set(bytes.subarray(at, at + n), this.length);
-        this.length += n;
-        at += n;
-        if (this.length === this.partSize) this.flush();
-      }
-    }
-
-    flush() {
-      if (this.length > 0) this.parts.push(new Blob([this.buffer.slice(0, this.length)]));
-      this.length = 0;
-    }
-
-    // The whole output as one Blob, and its first bytes.
-    finish(type) {
-      this.flush();
-      return {blob: new Blob(this.parts, {type}), preview: this.preview.slice(0, this.previewLength), size: this.size};
-    }
-  }
-
-  return {findFile, expectedNames, run, Collector, ENOENT, AMBIGUOUS};
+  return {findFile, expectedNames, run, ENOENT, AMBIGUOUS};
 })();
 
 if (typeof module !== 'undefined') module.exports = itemkeysGlue;

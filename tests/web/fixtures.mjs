@@ -60,3 +60,21 @@ export function writeFiles(dir, files) {
   fs.mkdirSync(dir, {recursive: true});
   for (const [name, bytes] of files) fs.writeFileSync(path.join(dir, name), bytes);
 }
+
+// Writes a TEST.TXT of about MIB MiB into DIR: a title, then 399 items of
+// words, each some 1/399 of the whole.
+export async function writeBigItems(dir, mib) {
+  const words = [];
+  for (let i = 0; words.join(' ').length < 4096; ++i) words.push('word'.slice(0, 1 + (i * 7) % 4) + (i % 10));
+  const chunk = Buffer.from(words.join(' ') + ' ');
+  const perItem = Math.ceil((mib * 1024 * 1024) / 399 / chunk.length);
+  const out = fs.createWriteStream(path.join(dir, 'TEST.TXT'));
+  const write = (b) => (out.write(b) ? Promise.resolve() : new Promise((r) => out.once('drain', r)));
+  await write('A large invented questionnaire\r\n');
+  for (let k = 1; k <= 399; ++k) {
+    await write(`${k}. `);
+    for (let i = 0; i < perItem; ++i) await write(chunk);
+    await write('end.\r\n');
+  }
+  await new Promise((resolve) => out.end(resolve));
+}

@@ -2,7 +2,8 @@
 // held in memory as the page's worker holds them: the stored fixtures'
 // listings byte for byte, the failures a page can meet (missing, ambiguous
 // and unreadable files, output that cannot be written) with their messages
-// and status, the check, the options, and long inputs read in blocks.
+// and status, the check, the options, and long inputs read in blocks;
+// and the page's worker, which runs the module on what the page sends.
 //
 //   ITEMKEYS_WASM=build-web/itemkeys.wasm node --test tests/web/module_test.mjs
 import assert from 'node:assert/strict';
@@ -11,6 +12,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import test from 'node:test';
+import vm from 'node:vm';
+import zlib from 'node:zlib';
 
 import glue from '../../web/glue.js';
 import {plantedSet, readFixture, readStored, scaleNames, sourceDir, storedFixtures, writeFiles} from './fixtures.mjs';
@@ -186,4 +189,120 @@ test('long inputs: read in blocks, listed as the plain reference lists them', ()
 
 test('the names the page lists, in the order the tool reads them', () => {
   assert.deepEqual(glue.expectedNames(compiled), [...scaleNames.map((n) => `KEY.${n}`), 'TEST.TXT']);
+});
+
+// The page's worker under node: web/worker.js in a context of its own, its
+// module the one under test, deflated as the page holds it.  GLUE wraps the
+// glue it sees.  Files are as the page sends them ({name, size, slice});
+// a file named in unreadable throws as a file changed on disk does.
+async function startWorker({wrap = (g) => g, unreadable = ''} = {}) {
+  const wasm = fs.readFileSync(process.env.ITEMKEYS_WASM);
+  const source = fs.readFileSync(path.join(sourceDir, 'web/worker.js'), 'utf8')
+    .replace('@MODULE@', zlib.deflateRawSync(wasm).toString('base64'));
+  let messages = [];
+  let ready;
+  const started = new Promise((resolve) => { ready = resolve; });
+  const context = vm.createContext({
+    itemkeysGlue: wrap(glue),
+    self: {postMessage(m) { messages.push(m); if (m.type === 'ready') ready(); }},
+    FileReaderSync: class {
+      readAsArrayBuffer(slice) {
+        if (slice.name === unreadable) throw new DOMException('changed', 'NotReadableError');
+        return new Uint8Array(slice.bytes).buffer;
+      }
+    },
+    atob, TextDecoder, TextEncoder, Blob, DecompressionStream, Response, WebAssembly, DOMException,
+  });
+  vm.runInContext(source, context);
+  await started;
+  const chosen = (name, bytes) => ({
+    name,
+    size: bytes.length,
+    slice: (a, b) => ({name, bytes: bytes.subarray(a, b), arrayBuffer: async () => new Uint8Array(bytes.subarray(a, b)).buffer}),
+  });
+  return async (files) => {
+    messages = [];
+    await context.self.onmessage({data: {files: [...files].map(([name, bytes]) => chosen(name, bytes))}});
+    // Plain objects of this realm, for deepEqual; the Blob kept as it is.
+    const done = messages.find((m) => m.type === 'done');
+    const blob = done.listing.output.blob;
+    return {...JSON.parse(JSON.stringify(done)), blob};
+  };
+}
+
+const blobBytes = async (blob) => Buffer.from(await blob.arrayBuffer());
+
+test('the worker: the listing, the findings by file with their lines as they stand', async () => {
+  const {files} = plantedSet();
+  // Line 5 of KEY.Hy in the Windows code page, with a control byte.
+  files.set('KEY.Hy', Buffer.concat([files.get('KEY.Hy').subarray(0, -13), Buffer.from('52 T caf\xe9\x07\r\n51. T\r\n', 'latin1')]));
+  // Line 301 of TEST.TXT in UTF-8, longer than is shown.
+  files.set('TEST.TXT', Buffer.from(files.get('TEST.TXT').toString('latin1')
+    .replace('301. Statement 301.', `301. Naïve – 301${'ü'.repeat(100)}.`), 'utf8'));
+  const runWorker = await startWorker();
+  const done = await runWorker(files);
+  const direct = run(files);
+  assert.equal(done.listing.status, 0);
+  assert.ok((await blobBytes(done.blob)).equals(direct.out), 'the listing differs from the module run directly');
+  assert.equal(done.listing.output.size, direct.out.length);
+  const shown = done.check.findings.files.map((f) => [f.name, f.findings.map((x) => [x.line, x.severity, x.text])]);
+  assert.deepEqual(shown, [
+    ['KEY.Hy', [[5, 'error', '52 T café␇'], [6, 'warning', '51. T']]],
+    ['TEST.TXT', [[301, 'error', `301. Naïve – 301${'ü'.repeat(90)}…`], [0, 'error', undefined]]],
+  ]);
+  const total = done.check.findings.counts.error + done.check.findings.counts.warning + done.check.findings.counts.note;
+  assert.deepEqual([done.check.status, total, done.check.findings.total, done.changed], [1, 4, 4, []]);
+});
+
+test('the worker: thousands of findings counted, the first 500 kept; a file changed on disk named', async () => {
+  const files = readFixture('examples/sample');
+  let keys = '';
+  // Items keyed again, items the listing never shows, answers neither T
+  // nor F: findings of every severity, mixed, before and after the 500th.
+  for (let i = 0; i < 3000; ++i) keys += i % 5 === 0 ? `${400 + (i % 500)}. T\r\n` : `${1 + (i % 399)}. ${i % 7 ? 'T' : 'x'}\r\n`;
+  files.set('KEY.F', Buffer.from(keys));
+  const done = await (await startWorker())(files);
+  const {findings} = done.check;
+  const direct = decoder.decode(run(files, ['--check']).out).split('\n').filter(Boolean);
+  assert.equal(findings.total, direct.length);
+  const want = {error: 0, warning: 0, note: 0};
+  for (const line of direct) want[(/^[^:]*(?::\d+)?: (error|warning|note): /.exec(line) || [0, 'error'])[1]] += 1;
+  assert.deepEqual(findings.counts, want);
+  assert.deepEqual(findings.files[0].counts, want);
+  assert.equal(findings.shown, 500);
+  assert.equal(findings.files[0].findings.length, 500);
+  assert.deepEqual([findings.files[0].findings[0].line, findings.files[0].findings[0].text], [1, '400. T']);
+
+  const changed = await (await startWorker({unreadable: 'KEY.Pd'}))(new Map([...readFixture('examples/sample'),
+    ['KEY.Pd', Buffer.alloc(300 * 1024, 'x')]]));
+  assert.deepEqual(changed.changed, ['KEY.Pd']);
+  assert.equal(changed.listing.status, 1);
+});
+
+test('the worker: a megabyte of messages decoded whole; the key sheet parsed', async () => {
+  const sheet = 'F: 3 T, 2 F, 1 other, 1 not listed\r\n  T: 12 30 201\r\n  F: 7 8\r\n  other: 14=t\r\n' +
+    '  not listed: 450=T\r\n\r\nK: 0 T, 0 F, 0 other\r\n\r\nHs: 30 T, 0 F, 0 other\r\n  T: 1 2 3\r\n    4 5\r\n';
+  const wrap = (g) => ({...g, run(module, files, args, sink) {
+    const bytes = (text) => new TextEncoder().encode(text);
+    if (args[1] === '--scales') { sink.out(bytes(sheet)); return 0; }
+    if (args[1] === '--check') { sink.err(new Uint8Array(1 << 20).fill(120)); sink.err(bytes('\n')); return 2; }
+    return g.run(module, files, args, sink);
+  }});
+  const done = await (await startWorker({wrap}))(readFixture('examples/sample'));
+  assert.equal(done.check.messages.length, (1 << 20) + 1);
+  assert.deepEqual(done.scales.scales, [
+    {name: 'F', t: 3, f: 2, other: 1, lists: [{label: 'T', items: '12 30 201'}, {label: 'F', items: '7 8'},
+      {label: 'other', items: '14=t'}, {label: 'not listed', items: '450=T'}]},
+    {name: 'K', t: 0, f: 0, other: 0, lists: []},
+    {name: 'Hs', t: 30, f: 0, other: 0, lists: [{label: 'T', items: '1 2 3 4 5'}]},
+  ]);
+});
+
+test('the worker: files read through its window, whitespace read again across it, listed whole', async () => {
+  const files = readFixture('examples/sample');
+  files.set('TEST.TXT', Buffer.from('Title\r\n1. a' + ' \t'.repeat(3 * 1024 * 1024) + 'b\r\n2. c\r\n' +
+    'x'.repeat(5 * 1024 * 1024) + '\r\n'));
+  const done = await (await startWorker())(files);
+  assert.equal(done.listing.status, 0);
+  assert.ok((await blobBytes(done.blob)).equals(run(files).out), 'the listing differs');
 });
