@@ -1,6 +1,7 @@
-// Messages on standard error.  A message is gathered whole and written in
-// one call, so that it cannot be interleaved; a failure to write it cannot
-// be told anywhere and is ignored.
+// Messages on standard error:
+//   - gathered whole in a fixed buffer and written in one call, so that
+//     they cannot be interleaved;
+//   - a failed write is ignored: there is nowhere left to tell it.
 #include "error.h"
 
 #include <cstddef>
@@ -13,7 +14,7 @@ namespace {
 constexpr std::size_t message_size = 512;
 
 // Appends the text S to BUF, which holds *LEN bytes, as far as it fits
-// before the room for the line end.
+// before the room kept for the line end.
 void append(char *buf, std::size_t *len, const char *s) {
   std::size_t room = message_size - (sizeof sys_message_end - 1) - *len;
   std::size_t n = std::strlen(s);

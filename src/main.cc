@@ -1,5 +1,5 @@
 // itemkeys: merges the scale answer keys with the item text and writes the
-// annotated listing.  It reads no standard input.
+// annotated listing.  The entry of each build; the run is run_itemkeys.
 
 #include "run.h"
 #include "sys.h"
@@ -11,19 +11,19 @@
 #endif
 
 #ifdef ITEMKEYS_DOS
-// Built freestanding, main is an ordinary function to the compiler; the
-// start-up calls it by its C name.
+// Called by the start-up (dos_start.S) by its C name; to a freestanding
+// build, main is an ordinary function.
 extern "C" int main() {
   char **argv;
   int argc = sys_dos_arguments(&argv);
   return run_itemkeys(argc, argv);
 }
 #elif defined(ITEMKEYS_WASM)
-// In WebAssembly the page's script is the caller: it writes the command
-// line into the buffer at wasm_args(), each argument ended by a NUL, the
-// program's name first, and calls wasm_main with their count (at most
-// wasm_max_args), once per instance of the module, as the tool's state is
-// static.
+// In WebAssembly the page's script is the caller, once per instance of the
+// module (the tool's state is static):
+//   - it writes the command line into the buffer at wasm_args(), each
+//     argument ended by a NUL, the program's name first;
+//   - then calls wasm_main with their count, at most wasm_max_args.
 namespace {
 constexpr int wasm_max_args = 8;
 char args[256];

@@ -1,7 +1,9 @@
-// The listing's output.  Bytes gather in one static buffer of sys_out_size
-// bytes and leave in whole-buffer writes; a text longer than the free room
-// fills it up and goes on after the write.  The first failed write is
-// remembered with its error and later output is dropped.
+// Standard output's buffer:
+//   - bytes gather in one static buffer of sys_out_size bytes and leave in
+//     writes of the full buffer; a text longer than the room left fills it
+//     and goes on after the write;
+//   - the first failed write is kept with its error, and later output is
+//     dropped until out_finish reports it.
 
 #include "out.h"
 
@@ -26,8 +28,6 @@ void flush() {
   length = 0;
 }
 
-// Writes the N bytes at S as they stand: what fits in the buffer, then a
-// write of the full buffer, and so on.
 void put_bytes(const char *s, std::size_t n) {
   while (n > sys_out_size - length) {
     std::size_t room = sys_out_size - length;

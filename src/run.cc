@@ -62,7 +62,7 @@ void write_lines(const char *const *lines, std::size_t count) {
 
 void write_help() {
   const char *const usage[] = {
-      "Usage: itemkeys [--check | --help | --version]",
+      "Usage: itemkeys [--check | --scales | --help | --version]",
       "Reads the answer keys KEY.F ... KEY.L and the items of TEST.TXT from the",
       "current directory and writes the annotated listing to standard output.",
       "",

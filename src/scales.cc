@@ -14,7 +14,9 @@ namespace {
 
 // The kinds of keyed item, in the order of the counts and the lists.
 enum item_kind { keyed_t, keyed_f, keyed_other, not_listed, kind_count };
-const char *const kind_names[kind_count] = {"T", "F", "other", "not listed"};
+// Their words after a count, and at the start of a list.
+const char *const count_words[kind_count] = {" T", " F", " other", " not listed"};
+const char *const list_starts[kind_count] = {"  T:", "  F:", "  other:", "  not listed:"};
 
 item_kind kind_of(int item, char answer) {
   if (item < 1 || item > report_item_count) return not_listed;
@@ -73,19 +75,15 @@ void write_scale(int scale) {
     if (answer != ' ') ++counts[kind_of(item, answer)];
   }
   put_text(scale_names[scale]);
-  put(":", 1);
   for (int kind = 0; kind < kind_count && (kind != not_listed || counts[kind] > 0); ++kind) {
-    if (kind > 0) put(",", 1);
+    put_text(kind == 0 ? ":" : ",");
     put_entry(counts[kind], ' ', false);
-    put(" ", 1);
-    put_text(kind_names[kind]);
+    put_text(count_words[kind]);
   }
   for (int kind = 0; kind < kind_count; ++kind) {
     if (counts[kind] == 0) continue;
     end_line();
-    put("  ", 2);
-    put_text(kind_names[kind]);
-    put(":", 1);
+    put_text(list_starts[kind]);
     for (int item = 0; item < item_rows; ++item) {
       char answer = answer_table[item][scale];
       if (answer != ' ' && kind_of(item, answer) == kind)

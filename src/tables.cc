@@ -1,4 +1,4 @@
-// The shared tables.
+// The shared tables: the scale names, and the answer table's storage.
 #include "tables.h"
 
 const char *const scale_names[scale_count] = {

@@ -1,6 +1,6 @@
 // The data the whole run shares: the scale names, the answer table, the
-// number of items listed, and the two character classes that decide which
-// lines count.
+// number of items listed, and the character classes that decide which lines
+// count.
 #ifndef ITEMKEYS_TABLES_H_
 #define ITEMKEYS_TABLES_H_
 
@@ -8,22 +8,23 @@
 #include <cstdint>
 
 // Scale abbreviations by scale index.  The index is the scale's column in
-// answer_table and orders both the reading of the key files and the scale
-// lines under each item.  Index 0 ("Q") has no key file and is never listed.
+// answer_table and the order of the key files, of the scale lines under an
+// item and of the key sheet.  Index 0 ("Q") has no key file and is never
+// listed.
 constexpr int scale_count = 15;
 extern const char *const scale_names[scale_count];
 
 // The answer that each scale scores for each item: row = item number
 // (0 to 999), column = scale index.  A space means "not scored"; any other
-// byte is the answer as the key file gave it.  Blanked once, then written
-// only by load_answer_keys and read only by write_report; or, in a check,
-// blanked and filled by check_files alone.
+// byte is the answer as the key file gave it.  Blanked once a run, then
+// written by load_answer_keys alone and read by write_report or
+// write_key_sheet; a check does not use it.
 constexpr int item_rows = 1000;
 extern char answer_table[item_rows][scale_count];
 
-// NUMBER, a decimal item number read so far, with DIGIT after it.  It
-// saturates at item_rows, which no item has, so that an item number of any
-// length costs nothing and cannot overflow.
+// Returns NUMBER, a decimal item number read so far, with DIGIT after it,
+// saturated at item_rows, which no item has: a number of any length cannot
+// overflow.
 inline unsigned add_item_digit(unsigned number, unsigned char digit) {
   number = number * 10 + static_cast<unsigned>(digit - '0');
   return number > item_rows ? static_cast<unsigned>(item_rows) : number;
@@ -32,8 +33,8 @@ inline unsigned add_item_digit(unsigned number, unsigned char digit) {
 // The listing covers items 1 to report_item_count.
 constexpr std::int16_t report_item_count = 399;
 
-// A key line is judged by its first key_line_keep characters, as many as a
-// DOS line buffer held; the rest of a longer line is skipped unread.
+// A key line is judged by its first key_line_keep characters (a DOS line
+// buffer's); the rest of a longer line is skipped unread.
 constexpr std::size_t key_line_keep = 254;
 
 // Character classes.  Digit: "0" to "9".  Whitespace: space and bytes 9 to

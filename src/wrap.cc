@@ -1,14 +1,9 @@
-// Line wrapping, streamed: an item's text arrives in pieces of any size and
-// leaves in lines of at most wrap_width characters.
-//
-// The window holds the current output line's bytes, at most wrap_width of
-// them.  Whether it is the last line is known only when a further byte of
-// the text arrives: then the line is cut at the window's last whitespace
-// at positions 1 to wrap_width - 1 (keeping it), or after wrap_width bytes
-// when there is none, and what follows the cut starts the next window.
-// While the window is empty and a piece holds more than wrap_width bytes,
-// lines are cut straight from the piece, without copying.  Memory is the
-// window, whatever the length of the text.
+// Line wrapping, streamed: an item's text arrives in pieces of any size.
+//   - The window holds the current line, at most wrap_width bytes.
+//   - When it is full and a further byte arrives, the line is cut
+//     (cut_length) and written, and the rest of the window starts the next.
+//   - While the window is empty, a piece longer than wrap_width has its
+//     lines cut straight from it, without copying.
 
 #include <cstring>
 
@@ -23,8 +18,8 @@ namespace {
 char window[wrap_width];
 std::size_t window_length;
 
-// The length of the line cut from a full window at TEXT that the text goes
-// on after.
+// The length of the line to cut from the wrap_width bytes at TEXT, which
+// the text goes on after.
 std::size_t cut_length(const char *text) {
   for (std::size_t b = wrap_width - 1; b >= 1; --b)
     if (is_space(static_cast<unsigned char>(text[b]))) return b + 1;

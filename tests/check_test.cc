@@ -399,7 +399,9 @@ TEST(Options, HelpAndVersion) {
   for (const std::string &args : helps) {
     outcome r = run(none, args);
     EXPECT_EQ(r.status, 0) << args;
-    EXPECT_EQ(r.out.rfind(system_lines("Usage: itemkeys [--check | --help | --version]\n"), 0), 0u)
+    EXPECT_EQ(r.out.rfind(
+                  system_lines("Usage: itemkeys [--check | --scales | --help | --version]\n"), 0),
+              0u)
         << args;
     EXPECT_NE(r.out.find("--check"), std::string::npos) << args;
     EXPECT_EQ(r.err, "") << args;

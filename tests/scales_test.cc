@@ -106,8 +106,9 @@ void expect_f_blocks(const sheet_case *cases, std::size_t count) {
   }
 }
 
-// Lists at the width: "  T:" and 25 entries of 3 columns fill 79 exactly;
-// "    " and 19 entries of 4 columns less the one space fill 79 exactly.
+// Lists at the width.  Exactly 79 columns: "  T:" and 25 entries " NN"
+// (4 + 25 * 3); a continuation's four spaces and 19 entries of 3 digits one
+// space apart (4 + 19 * 3 + 18).
 TEST(Scales, ListsWrapAt79Columns) {
   const sheet_case cases[] = {
       {"79 columns on the first line", keys(10, 34, "T"),

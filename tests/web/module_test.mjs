@@ -143,7 +143,7 @@ test('the key sheet of the sample, byte for byte; no key sheet when a key file i
 test('--help and --version', () => {
   const help = run(new Map(), ['--help']);
   assert.equal(help.status, 0);
-  assert.match(decoder.decode(help.out), /^Usage: itemkeys \[--check \| --help \| --version\]\n/);
+  assert.match(decoder.decode(help.out), /^Usage: itemkeys \[--check \| --scales \| --help \| --version\]\n/);
   const version = run(new Map(), ['--check', '--version']);
   assert.equal(version.status, 0);
   assert.match(decoder.decode(version.out), /^itemkeys \d+\.\d+\n/);
