@@ -18,8 +18,7 @@ set_target_properties(itemkeys_dos PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
   LINK_DEPENDS ${itemkeys_src_dir}/dos.ld)
 target_include_directories(itemkeys_dos PRIVATE ${itemkeys_src_dir})
-# The key scan's word tests, on 8-byte words, would not fit in the segment.
-target_compile_definitions(itemkeys_dos PRIVATE ITEMKEYS_DOS ITEMKEYS_NO_WORD_TESTS)
+target_compile_definitions(itemkeys_dos PRIVATE ITEMKEYS_DOS)
 # What the program cannot be built without, after the user's and the
 # build type's flags (so that -Os wins over -O3):
 #   -m16              real-mode code for a 386 or later (32-bit operations

@@ -9,7 +9,6 @@
 
 #include "keys.h"
 
-#include <cstdint>
 #include <cstring>
 
 #include "tables.h"
@@ -19,7 +18,6 @@ namespace {
 
 // The answers of the key file being read, by item number.
 char file_answers[item_rows];
-static_assert(item_rows % 8 == 0, "the answers are copied eight at a time");
 
 }  // namespace
 
@@ -83,14 +81,7 @@ bool load_answer_keys() {
       loaded = false;
       continue;
     }
-    // The table is blank: only the items keyed are copied, found eight at
-    // a time.
-    for (int item = 0; item < item_rows; item += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, file_answers + item, sizeof w);
-      if (w == 0x2020202020202020) continue;
-      for (int i = item; i < item + 8; ++i) answer_table[i][scale] = file_answers[i];
-    }
+    for (int item = 0; item < item_rows; ++item) answer_table[item][scale] = file_answers[item];
   }
   return loaded;
 }

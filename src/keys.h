@@ -45,42 +45,19 @@ text_status read_key_line(char *column);
 // Read the key lines of the open input file to its end into COLUMN, as
 // read_key_line does for each.  read_key_lines is the plain loop over
 // read_key_line; scan_key_lines scans blocks in place and keys exactly the
-// same, faster, with the build's fastest block scan (SSE2 on x86-64);
-// scan_key_lines_portable does the same with the portable block scan that
-// every build has, so that both scans are tested on one machine.  All
-// return text_status::end, or text_status::error after a failed read (reported).
+// same, faster, with the build's fastest block scan; scan_key_lines_portable
+// does the same with the scan that every build has, so that both scans are
+// tested on one machine.  All return text_status::end, or text_status::error
+// after a failed read (reported).
 text_status read_key_lines(char *column);
 text_status scan_key_lines(char *column);
 text_status scan_key_lines_portable(char *column);
 
-// For the block scans (keys_scan.cc, keys_scan_sse2.cc).  P is the start of
-// a line in the text of a block, shown as text_block shows it, whose end is
-// END.  Judges that one line as read_key_line would and sets its key in
-// COLUMN; returns the start of the next line, or nullptr when the line must
-// be left to read_key_line (it goes on past END, or holds a CR where the
-// reader's dropping of it could change the line's key).
-const unsigned char *scan_key_line(char *column, const unsigned char *p, const unsigned char *end);
-
-// For the block scans.  Keys the run of the commonest key lines ("123. T"
-// and CR LF or LF, the answer above the space) that starts at P, a line's
-// start in a block whose text ends at END; returns the start of the first
-// line after the run.
-const unsigned char *scan_common_lines(char *column, const unsigned char *p,
-                                       const unsigned char *end);
-
-#if defined(__x86_64__) || defined(_M_X64)
-// SSE2 is part of every x86-64 processor: the block scan that uses it needs
-// no test at run time.
+// The block scan with SSE2 (keys_scan_sse2.cc), wherever the compiler
+// targets it (every x86-64), unless the build asks for the portable scan
+// alone with ITEMKEYS_PORTABLE_SCAN.
+#if defined(__SSE2__) && !defined(ITEMKEYS_PORTABLE_SCAN)
 #define ITEMKEYS_SCAN_SSE2 1
-// Sets the keys of the lines in the LEN bytes at TEXT, shown as text_block
-// shows them, in COLUMN.  Returns the length of the lines judged: LEN, or
-// the offset of the first line left to read_key_line.
-std::size_t scan_key_block_sse2(char *column, const unsigned char *text, std::size_t len);
-
-// For the SSE2 scan.  Whether the line at P, with a word's bytes there, is
-// a common key line as scan_common_lines keys them; if so sets its key and
-// returns the start of the next line, else nullptr.
-const unsigned char *scan_common_key_line(char *column, const unsigned char *p);
 #endif
 
 #endif  // ITEMKEYS_KEYS_H_

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -69,7 +70,7 @@ TEST(ParseKeyLine, ReadsNothingPastTheLine) {
   EXPECT_EQ(parse_key_line(line, 2, &item, &at), key_line::no_dot);
 }
 
-// The column that READ (the scan or the plain loop) keys from the file at
+// The column that READ (a scan or the plain loop) keys from the file at
 // PATH.
 std::string keyed_by(const std::filesystem::path &path, text_status (*read)(char *)) {
   std::string column(item_rows, ' ');
@@ -80,9 +81,26 @@ std::string keyed_by(const std::filesystem::path &path, text_status (*read)(char
   return column;
 }
 
+// The readers of a whole key file: the plain loop, the reference, first.
+struct reader {
+  const char *name;
+  text_status (*read)(char *);
+};
+const reader readers[] = {{"read_key_lines", read_key_lines},
+                          {"scan_key_lines", scan_key_lines},
+                          {"scan_key_lines_portable", scan_key_lines_portable}};
+
+// Checks that every scan keys TEXT, as a key file, exactly as the plain loop does.
+void expect_scans_agree(const scratch_dir &dir, const std::string &text) {
+  std::filesystem::path path = dir.path / "KEY.F";
+  write_file(path, text);
+  std::string want = keyed_by(path, read_key_lines);
+  for (std::size_t scan = 1; scan < std::size(readers); ++scan)
+    EXPECT_EQ(keyed_by(path, readers[scan].read), want) << readers[scan].name;
+}
+
 // Writes the fourteen key files, empty but for the given overrides, and
-// loads them into a blank table.  Every load also checks that the scan
-// keys each file exactly as the plain loop does.
+// loads them into a blank table.
 class LoadAnswerKeys : public testing::Test {
  protected:
   void SetUp() override { write_key_files(dir.path); }
@@ -91,12 +109,6 @@ class LoadAnswerKeys : public testing::Test {
   }
   bool load() {
     std::memset(answer_table, ' ', sizeof answer_table);
-    for (int s = 1; s < scale_count; ++s) {
-      std::filesystem::path path = dir.path / ("KEY." + std::string(scale_names[s]));
-      if (std::filesystem::exists(path)) {
-        EXPECT_EQ(keyed_by(path, scan_key_lines), keyed_by(path, read_key_lines)) << path;
-      }
-    }
     in_dir here(dir.path);
     return load_answer_keys();
   }
@@ -168,10 +180,10 @@ constexpr std::size_t block_end = (700 / sys_block_size + 1) * sys_block_size;
 
 // Every kind of line, starting at each place from shortly before the end of
 // a block to just after it, so that the block ends inside it at
-// every point.  The file's column must hold the keys of the lines before it,
-// the line's own key, and the key of the line after it, "46. F", unless a
-// Ctrl-Z in the line ends the text.
-TEST_F(LoadAnswerKeys, EveryLineAcrossABlockEnd) {
+// every point.  The column that each reader keys must hold the keys of the
+// lines before it, the line's own key, and the key of the line after it,
+// "46. F", unless a Ctrl-Z in the line ends the text.
+TEST(KeyLines, EveryLineAcrossABlockEnd) {
   struct Case {
     std::string line;
     int item;  // -1: keys nothing
@@ -208,37 +220,42 @@ TEST_F(LoadAnswerKeys, EveryLineAcrossABlockEnd) {
       {"123. T\x1a\r\n", 123, 'T'},
       {"12.\x1aT\r\n", -1, 0},
   };
+  scratch_dir dir;
+  std::filesystem::path path = dir.path / "KEY.F";
   for (const Case &c : cases) {
     for (std::size_t start = block_end - 10; start <= block_end + 1; ++start) {
       SCOPED_TRACE(testing::Message() << testing::PrintToString(c.line) << " at " << start);
-      key("F", lines_up_to(start) + c.line + "46. F\r\n");
-      ASSERT_TRUE(load());
-      std::string want(item_rows, ' '), got;
+      write_file(path, lines_up_to(start) + c.line + "46. F\r\n");
+      std::string want(item_rows, ' ');
       for (std::size_t n = 500; n < 564; ++n) want[n] = filler_answer(n);
       if (c.item >= 0) want[static_cast<std::size_t>(c.item)] = c.answer;
       if (c.line.find('\x1a') == std::string::npos) want[46] = 'F';
-      for (auto &row : answer_table) got += row[1];
-      ASSERT_EQ(got, want);
+      for (const reader &r : readers) ASSERT_EQ(keyed_by(path, r.read), want) << r.name;
     }
   }
   // The text's last line, with no LF, ending at the block's end or in it.
   for (std::size_t start = block_end - 10; start <= block_end; ++start) {
     SCOPED_TRACE(start);
-    key("F", lines_up_to(start - 6) + "999. F");
-    ASSERT_TRUE(load());
-    EXPECT_EQ(answer_table[999][1], 'F');
-    EXPECT_EQ(answer_table[563][1], 'F');
+    write_file(path, lines_up_to(start - 6) + "999. F");
+    for (const reader &r : readers) {
+      std::string column = keyed_by(path, r.read);
+      EXPECT_EQ(column[999], 'F') << r.name;
+      EXPECT_EQ(column[563], 'F') << r.name;
+    }
   }
 }
 
 // Both block scans key what the plain loop keys, for runs of lines of
 // every shape they tell apart, shifted by 0 to 70 bytes so that each line
-// meets every place in the scans' words and 64-byte chunks.
+// meets every place in a 64-byte chunk.  Each copy of a run has answers of
+// its own, and a long line ends the text, so that no copy can hide a wrong
+// key of an earlier one.
 TEST(ScanKeyLines, AgreesWithThePlainLoop) {
   const char *runs[] = {
       "123. T\r\n45. F\r\n6. T\r\n789. F\r\n",
       "123. T\n45. F\n6. T\n789. F\n12.T\n3.\tF note\n",
       "5\n12. T\n7\n3. F\n88\n456. T\n",  // a number's digits end at its line
+      "5\n\n3. F\n45\n6. T\n9\n\n12. F\n\n\n\n7. T\n4\n123. T\n",
       "1234. T\r\n0012. F\r\n12345. T\r\n999. T\t\t\r\n  5. T\r\n\r\n\n",
       "12\r. T\r\n12.\r T\n123. \rT\r\n\r12. F\n12.\v F\n12.  T\n12. \r\n12.\n",
       "1.5. T\n23. TF\r\nScale 12. T\r\n12 T\n12:. T\n7. \x01\n8. \x80\n",
@@ -250,12 +267,34 @@ TEST(ScanKeyLines, AgreesWithThePlainLoop) {
       SCOPED_TRACE(testing::Message()
                    << testing::PrintToString(std::string(run)) << " after " << shift);
       std::string text = std::string(shift, 'x') + "\n";
-      for (int i = 0; i < 8; ++i) text += run;
-      write_file(dir.path / "KEY.F", text);
-      std::string want = keyed_by(dir.path / "KEY.F", read_key_lines);
-      EXPECT_EQ(keyed_by(dir.path / "KEY.F", scan_key_lines), want);
-      EXPECT_EQ(keyed_by(dir.path / "KEY.F", scan_key_lines_portable), want);
+      for (char i = 0; i < 8; ++i) {
+        std::string copy = run;
+        for (char &c : copy)
+          c = c == 'T' ? static_cast<char>('G' + i) : c == 'F' ? static_cast<char>('P' + i) : c;
+        text += copy;
+      }
+      expect_scans_agree(dir, text + std::string(70, 'x') + "\n");
     }
+  }
+}
+
+// Both block scans key what the plain loop keys on long lines, on numbers of
+// many digits, and after a byte order mark.
+TEST(ScanKeyLines, AgreeOnLongLinesAndAMark) {
+  const std::string texts[] = {
+      "8. T" + std::string(key_line_keep - 4, ' ') + "9. F" + std::string(100000, ' ') +
+          "10. F\r\n11. T\r\n",
+      std::string(300, '0') + "12. T\n",
+      std::string(70, '1') + "2. T\n" + std::string(61, '0') + "13. F\n",
+      "\xef\xbb\xbf"
+      "1. T\r\n2. F\r\n",
+      "\xef\xbb\xbf"
+      "Scale Ma\r\n3. T\r\n",
+  };
+  scratch_dir dir;
+  for (const std::string &text : texts) {
+    SCOPED_TRACE(testing::PrintToString(text.substr(0, 80)));
+    expect_scans_agree(dir, text);
   }
 }
 
@@ -273,37 +312,37 @@ TEST_F(LoadAnswerKeys, ByteOrderMark) {
   EXPECT_EQ(answer_table[3][12], 'T');
 }
 
-// Key files of random lines, of every shape the scan treats apart and of
-// random bytes, with random line ends: the scan keys what the plain loop
-// keys (load checks it).
-TEST_F(LoadAnswerKeys, ScanAgreesOnRandomFiles) {
+// Key files of random lines, of every shape the scans treat apart and of
+// random bytes, with random line ends: every scan keys what the plain loop
+// keys.
+TEST(ScanKeyLines, AgreeOnRandomFiles) {
   std::mt19937 random(2026);
-  const char *const shapes[] = {
-      "{n}. T", "{n}.F",       "{n}.\t F",    "{n}\r. T",     "{n}.\r T", "{n}. \v\fX",
-      "{n} T",  "{n}.",        "Note {n}. T", "{n}. T {pad}", "00{n}. F", "",
-      "{n}. Z", "{n}.  {pad}", "{pad}{n}. T", "{n}. \x1aT",   "{n}. \xff"};
+  const char *const shapes[] = {"{n}. T",      "{n}.F",        "{n}.\t F",    "{n}\r. T",
+                                "{n}.\r T",    "{n}. \v\fX",   "{n} T",       "{n}.",
+                                "Note {n}. T", "{n}. T {pad}", "00{n}. F",    "",
+                                "{n}. Z",      "{n}.  {pad}",  "{pad}{n}. T", "{n}. \x1aT",
+                                "{n}. \xff",   "{n}",          "{n}\r"};
   const char *const ends[] = {"\r\n", "\n", "\r\r\n", "", "\n\r"};
-  for (int round = 0; round < 40; ++round) {
-    for (int s = 1; s < scale_count; ++s) {
-      std::string text;
-      std::size_t size = random() % (round % 4 == 0 ? 3 * sys_block_size + 600 : 600);
-      while (text.size() < size) {
-        if (random() % 30 == 0) {
-          for (auto i = random() % 20; i > 0; --i) text += static_cast<char>(random());
-          continue;
-        }
-        std::string line = shapes[random() % (sizeof shapes / sizeof *shapes)];
-        std::string n = std::to_string(random() % (random() % 5 == 0 ? 1200 : 1000));
-        std::string pad(random() % (random() % 8 == 0 ? 400 : 6), "x "[random() % 2]);
-        for (std::size_t at; (at = line.find("{n}")) != std::string::npos;) line.replace(at, 3, n);
-        for (std::size_t at; (at = line.find("{pad}")) != std::string::npos;)
-          line.replace(at, 5, pad);
-        text += line + ends[random() % (sizeof ends / sizeof *ends)];
+  scratch_dir dir;
+  for (int file = 0; file < 560; ++file) {
+    std::string text;
+    std::size_t size = random() % (file % 4 == 0 ? 3 * sys_block_size + 600 : 600);
+    while (text.size() < size) {
+      if (random() % 30 == 0) {
+        for (auto i = random() % 20; i > 0; --i) text += static_cast<char>(random());
+        continue;
       }
-      key(scale_names[s], text);
+      std::string line = shapes[random() % (sizeof shapes / sizeof *shapes)];
+      std::string n = std::to_string(random() % (random() % 5 == 0 ? 1200 : 1000));
+      std::string pad(random() % (random() % 8 == 0 ? 400 : 6), "x "[random() % 2]);
+      for (std::size_t at; (at = line.find("{n}")) != std::string::npos;) line.replace(at, 3, n);
+      for (std::size_t at; (at = line.find("{pad}")) != std::string::npos;)
+        line.replace(at, 5, pad);
+      text += line + ends[random() % (sizeof ends / sizeof *ends)];
     }
-    SCOPED_TRACE(round);
-    ASSERT_TRUE(load());
+    SCOPED_TRACE(file);
+    expect_scans_agree(dir, text);
+    if (HasFailure()) return;
   }
 }
 
