@@ -103,3 +103,20 @@ run_outcome run_tool(const fs::path &dir, const run_options &how) {
   if (!how.reader.empty()) status = std::stoi(read_file(status_file));
   return {status, read_file(out), read_file(err)};
 }
+
+run_outcome run(const file_set &files, const std::string &args) {
+  scratch_dir dir;
+  fs::path work = dir.path / "run";
+  fs::create_directory(work);
+  for (const auto &[name, bytes] : files) write_file(work / name, bytes);
+  return run_tool(work, {args});
+}
+
+std::string system_lines(const std::string &text) {
+  std::string with_cr;
+  for (char c : text) {
+    if (c == '\n' && windows_build()) with_cr += '\r';
+    with_cr += c;
+  }
+  return with_cr;
+}
