@@ -143,9 +143,10 @@
   const counted = (counts) => [['error', 'errors'], ['warning', 'warnings'], ['note', 'notes']]
     .filter(([one]) => counts[one] > 0).map(([one, many]) => plural(counts[one], one, many)).join(', ');
 
-  // What the messages MESSAGES of a run that made no listing ask the user
-  // to do, in words; CHANGED names the files that changed on disk.
-  function whatToDo(messages, changed) {
+  // What the messages MESSAGES of a run that could not read its files ask
+  // the user to do, in words, or NONE when they name no file; CHANGED names
+  // the files that changed on disk.
+  function whatToDo(messages, changed, none = 'No listing was made: see the message.') {
     const missing = [], says = [];
     for (const line of messages.split('\n')) {
       const m = /^itemkeys: (.+?): (.*)$/.exec(line);
@@ -169,7 +170,7 @@
       says.unshift(missing.length === 1 ? `${missing[0]} is missing: add it to the folder and choose again.`
                                         : `${words(missing)} are missing: add them to the folder and choose again.`);
     }
-    return says.length ? says.join(' ') : 'No listing was made: see the message.';
+    return says.length ? says.join(' ') : none;
   }
 
   // Shows the findings of the check CHECK, by file.
@@ -192,7 +193,8 @@
       box.append(group);
     }
     let summary = '';
-    if (total === 0) summary = 'No problems found: every item gets the keys its lines give.';
+    if (check.status === 2) summary = 'The check could not read every file: see the message.';
+    else if (total === 0) summary = 'No problems found: every item gets the keys its lines give.';
     else if (shown < total) {
       summary = `The first ${plural(shown, 'finding', 'findings')} of ${number(total)} are listed: fix those and check again.`;
     }
@@ -256,6 +258,11 @@
     } else if (listing.status === 255) {
       status = `${findings ? findings + '. ' : ''}The listing was made (${size}), ` +
         'but TEST.TXT could not be closed: see the message.';
+    } else if (check.status === 2) {
+      // The check read the files once more, and failed where the listing had not.
+      status = whatToDo(check.messages, changed, 'The check could not read every file: see the message.') +
+        (findings ? ` The other files: ${findings}, shown below.` : '') +
+        ` The listing was made (${size}), but not every file was checked.`;
     } else if (serious === 0) {
       status = `${findings ? findings + ', no errors or warnings' : 'No problems found: every item gets the keys its lines give'}. ` +
         `The listing is complete: ${size}.`;

@@ -282,6 +282,36 @@ test('run again: the same files chosen again, fixed or not, and Check again', as
   await page.close();
 });
 
+test('a check that cannot read a file after the listing could: neither complete nor clean', async () => {
+  // A file changed on disk between the listing's read and the check's
+  // fails the check alone; the worker's word on such a run, made here.
+  const {page} = await openPage(browser, pagePath);
+  await page.evaluateOnNewDocument(() => {
+    window.Worker = class extends window.Worker {
+      set onmessage(handler) {
+        super.onmessage = (event) => {
+          const m = event.data;
+          if (m.type === 'done') {
+            m.check.status = 2;
+            m.check.messages = 'itemkeys: TEST.TXT: Input/output error\n';
+          }
+          handler({data: m});
+        };
+      }
+    };
+  });
+  await page.reload();
+  await page.waitForSelector('#names li');
+  await chooseFiles(page, filesOnDisk(readFixture('examples/sample')));
+  assert.equal(await page.$eval('body', (b) => b.dataset.check), '2');
+  assert.equal(await page.$eval('#status', (e) => e.textContent),
+    'TEST.TXT could not be read (Input/output error): choose it again. ' +
+    'The listing was made (25,343 bytes), but not every file was checked.');
+  assert.equal(await page.$eval('#check-summary', (e) => e.textContent),
+    'The check could not read every file: see the message.');
+  await page.close();
+});
+
 test('accessible: no violations in light and dark, the messages announced, readable from 320 px', async () => {
   const failed = plantedWithText();
   failed.delete('KEY.Pd');
