@@ -211,8 +211,9 @@ test('the names the page lists, in the order the tool reads them', () => {
 // The page's worker under node: web/worker.js in a context of its own, its
 // module the one under test, deflated as the page holds it.  GLUE wraps the
 // glue it sees.  Files are as the page sends them ({name, size, slice});
-// a file named in unreadable throws as a file changed on disk does.
-async function startWorker({wrap = (g) => g, unreadable = ''} = {}) {
+// a file named in unreadable throws as a file changed on disk does, once
+// it has been read through the window READABLE times.
+async function startWorker({wrap = (g) => g, unreadable = '', readable = 0} = {}) {
   const wasm = fs.readFileSync(process.env.ITEMKEYS_WASM);
   const source = fs.readFileSync(path.join(sourceDir, 'web/worker.js'), 'utf8')
     .replace('@MODULE@', zlib.deflateRawSync(wasm).toString('base64'));
@@ -224,7 +225,9 @@ async function startWorker({wrap = (g) => g, unreadable = ''} = {}) {
     self: {postMessage(m) { messages.push(m); if (m.type === 'ready') ready(); }},
     FileReaderSync: class {
       readAsArrayBuffer(slice) {
-        if (slice.name === unreadable) throw new DOMException('changed', 'NotReadableError');
+        if (slice.name === unreadable && readable-- <= 0) {
+          throw new DOMException('changed', 'NotReadableError');
+        }
         return new Uint8Array(slice.bytes).buffer;
       }
     },
@@ -312,6 +315,11 @@ test('the worker: thousands of findings counted, the first 500 kept; ' +
     new Map([...readFixture('examples/sample'), ['KEY.Pd', Buffer.alloc(300 * 1024, 'x')]]));
   assert.deepEqual(changed.changed, ['KEY.Pd']);
   assert.equal(changed.listing.status, 1);
+  // Changed once the listing has read it: the check alone fails.
+  const checkOnly = await (await startWorker({unreadable: 'KEY.Pd', readable: 1}))(
+    new Map([...readFixture('examples/sample'), ['KEY.Pd', Buffer.alloc(300 * 1024, 'x')]]));
+  assert.deepEqual([checkOnly.listing.status, checkOnly.check.status, checkOnly.changed],
+    [0, 2, ['KEY.Pd']]);
 });
 
 test('the worker: a megabyte of messages decoded whole; the key sheet parsed', async () => {
