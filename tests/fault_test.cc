@@ -71,8 +71,8 @@ std::string mixed_item() {
 // few.
 void write_fault_inputs(const fs::path &dir) {
   if (sys_block_size < 1024) {
-    write_key_files(
-        dir, [](int s) { return "Scale\r\n1. T\r\n3. " + std::string(1, "TF"[s % 2]) + "\r\n"; });
+    write_key_files(dir,
+                    [](int s) { return "Scale\r\n1. T\r\n" + std::to_string(3 + s) + ". F\r\n"; });
     write_file(dir / "TEST.TXT", "Title\r\n" + mixed_item() + "2. Two words here\r\n3. Three\r\n");
     return;
   }
