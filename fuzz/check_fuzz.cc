@@ -3,7 +3,8 @@
 // plain reading of the same files gives here: every line whole in hand,
 // judged by the written rules of the check, one rule after the other.  And
 // what the findings say a key line keys, or that it keys nothing, must hold
-// in the answer table that the listing loads.
+// in the answer table that the listing loads, of which the check's own
+// table of items 1 to 399 is a copy.
 #include <algorithm>
 #include <regex>
 #include <sstream>
@@ -179,9 +180,10 @@ key_parse parse_key(const std::string &line) {
   return k;
 }
 
-// The findings of key file NAME holding BYTES.
-// The findings of key file NAME holding BYTES.
-std::string plain_key_findings(const std::string &name, const std::string &bytes) {
+// The findings of key file NAME holding BYTES; *LISTED is set to the
+// answers it keys for items 1 to 399.
+std::string plain_key_findings(const std::string &name, const std::string &bytes,
+                               std::string *listed) {
   std::vector<std::string> lines = dos_lines(bytes);
   // Each line's finding but those about keys past 399, and what it keys.
   struct judged {
@@ -339,6 +341,7 @@ std::string plain_key_findings(const std::string &name, const std::string &bytes
     out += name + cr_only_finding;
   else if (!any)
     out += name + ": error: no key lines; the scale keys no item\n";
+  *listed = std::string(answer.begin() + 1, answer.begin() + 400);
   return out;
 }
 
@@ -537,6 +540,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::vector<std::string> files = fuzz_input_files(data, size);
   std::string want;
   int want_status = 0;
+  std::vector<std::string> listed(14);  // of the key files read, else ""
   for (int file = 0; file < 15; ++file) {
     const std::string &text = files[static_cast<std::size_t>(file)];
     if (utf16_mark(text)) {
@@ -547,7 +551,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       want += plain_item_findings(text);
       continue;
     }
-    want += plain_key_findings(fuzz_file_name(file), text);
+    std::string &mine = listed[static_cast<std::size_t>(file)];
+    want += plain_key_findings(fuzz_file_name(file), text, &mine);
+    if (mine == std::string(399, ' ')) continue;
+    for (int earlier = 0; earlier < file; ++earlier)
+      if (listed[static_cast<std::size_t>(earlier)] == mine) {
+        want += fuzz_file_name(file) + ": warning: keys items 1 to 399 just as " +
+                fuzz_file_name(earlier) + " does; is it a copy?\n";
+        break;
+      }
   }
   if (want_status == 0 && (want.find(": error: ") != std::string::npos ||
                            want.find(": warning: ") != std::string::npos))
@@ -561,7 +573,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::string findings = fuzz_take_stdout();
   FUZZ_CHECK(status == want_status);
   FUZZ_CHECK(findings == want);
-  if (status != 2) hold_against_table(findings, files);
+  if (status != 2) {
+    // The check's answer table, for items 1 to 399, is the listing's.
+    std::string checked(&answer_table[1][0], &answer_table[400][0]);
+    std::memset(answer_table, ' ', sizeof answer_table);
+    FUZZ_CHECK(load_answer_keys());
+    FUZZ_CHECK(checked == std::string(&answer_table[1][0], &answer_table[400][0]));
+    hold_against_table(findings, files);
+  }
   FUZZ_CHECK(chdir(start.c_str()) == 0);
   return 0;
 }

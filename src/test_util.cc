@@ -69,8 +69,9 @@ void write_key_files(const fs::path &dir, const std::function<std::string(int)> 
 void write_large_inputs(const fs::path &dir) {
   write_key_files(dir, [](int s) {
     std::string keys = "Scale " + std::string(scale_names[s]) + "\r\n";
+    // F for the multiples of s + 1: no two scales key alike.
     for (int k = 1; k <= 399; ++k)
-      keys += std::to_string(k) + ". " + "TF"[(k + s - 1) % 2] + "\r\n";
+      keys += std::to_string(k) + ". " + "TF"[k % (s + 1) == 0] + "\r\n";
     return keys;
   });
   std::string test = "Title\r\n";

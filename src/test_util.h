@@ -41,9 +41,10 @@ void write_file(const std::filesystem::path &path, const std::string &bytes);
 void write_key_files(const std::filesystem::path &dir,
                      const std::function<std::string(int)> &text = nullptr);
 
-// Writes into DIR fourteen key files that key every item, and a TEST.TXT of
-// 399 items of about 700 characters: TEST.TXT spans two input blocks and
-// the listing, about 330 KB, several output buffers and pipe buffers.
+// Writes into DIR fourteen key files that key every item, no two alike,
+// and a TEST.TXT of 399 items of about 700 characters: TEST.TXT spans two
+// input blocks and the listing, about 330 KB, several output buffers and
+// pipe buffers.
 void write_large_inputs(const std::filesystem::path &dir);
 std::string read_file(const std::filesystem::path &path);
 
