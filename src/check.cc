@@ -366,6 +366,15 @@ bool names_scale(const char *line, std::size_t len, int s) {
   return false;
 }
 
+// Tells that the second key on the line, for item ITEM, is not read.
+void say_second_key(unsigned item) {
+  begin(line_number, severity::error);
+  put("a second key, for item ");
+  put_number(item);
+  put(", is not read; put it on a line of its own");
+  finish();
+}
+
 // Judges a key file's line, the LEN bytes at LINE as read_judged_line
 // read them.
 void check_key_line(const char *line, std::size_t len, bool indented) {
@@ -421,6 +430,13 @@ void check_key_line(const char *line, std::size_t len, bool indented) {
   }
   keyed_any = true;
   char answer = line[at];
+  // What follows the answer: a second key, or a second answer alone.
+  std::size_t rest = at + 1;
+  while (rest < len && is_space(static_cast<unsigned char>(line[rest]))) ++rest;
+  unsigned second_item;
+  std::size_t second_at;
+  bool second_key =
+      parse_key_line(line + rest, len - rest, &second_item, &second_at) == key_line::keyed;
   bool high = item > static_cast<unsigned>(report_item_count);
   if (high_line > 0 && high) {
     count_block_key(high_item);
@@ -437,28 +453,18 @@ void check_key_line(const char *line, std::size_t len, bool indented) {
       high_line = line_number;
       high_item = item;
     }
+    if (second_key) say_second_key(second_item);
     return;
   }
   char before = keyed_answer[item];
   sys_count before_line = keyed_line[item];
   keyed_answer[item] = answer;
   keyed_line[item] = line_number;
-  // What follows the answer: a second key, or a second answer alone.
-  std::size_t rest = at + 1;
-  while (rest < len && is_space(static_cast<unsigned char>(line[rest]))) ++rest;
-  unsigned second_item;
-  std::size_t second_at;
-  bool second_key =
-      parse_key_line(line + rest, len - rest, &second_item, &second_at) == key_line::keyed;
   char second = rest < len ? line[rest] : ' ';
   bool second_answer = (second == 'T' || second == 'F') &&
                        (rest + 1 == len || is_space(static_cast<unsigned char>(line[rest + 1])));
   if (second_key) {
-    begin(line_number, severity::error);
-    put("a second key, for item ");
-    put_number(second_item);
-    put(", is not read; put it on a line of its own");
-    finish();
+    say_second_key(second_item);
   } else if (item == 0) {
     begin(line_number, severity::warning);
     put_not_listed(0);
