@@ -59,30 +59,54 @@ constexpr std::size_t number_keep = 64;
 const char *file_name;
 sys_count line_number;
 
-// The file's first line: whether it is still being read, where its last
-// piece ended (-1: none yet), and whether CRs stood between two of its
-// pieces, as in a file whose lines end with CR alone.
-bool first_line;
+// Whether the file is a key file (else "TEST.TXT").
+bool checking_keys;
+
+// The line being read: where its last piece ended (-1: none yet), whether
+// its text so far is digits only, and whether text after a CR inside it
+// reads as a key line (an item line in "TEST.TXT"), as where a CR alone
+// ends a line.  Whether the first line is still being read, and whether
+// CRs stood inside it, as in a file whose lines end with CR alone.
 sys_offset piece_end;
+bool line_digits;
+bool glued;
+bool first_line;
 bool cr_inside;
 
-// text_read, watching the first line: a piece that does not start where
-// the one before it ended follows dropped CRs.
+// Whether the LEN bytes at S start a key line (KEYS) or an item line:
+// digits and a ".".
+bool starts_line(const char *s, std::size_t len, bool keys) {
+  unsigned item;
+  std::size_t at;
+  if (keys) return parse_key_line(s, len, &item, &at) == key_line::keyed;
+  std::size_t i = 0;
+  while (i < len && is_digit(static_cast<unsigned char>(s[i]))) ++i;
+  return i > 0 && i < len && s[i] == '.';
+}
+
+// text_read, watching the line: a piece that does not start where the one
+// before it ended follows dropped CRs.  Text after them glues onto the
+// line when what stood before them was more than digits.
 text_status read_piece(const char **bytes, std::size_t *len) {
   text_status got = text_read(bytes, len);
-  if (!first_line) return got;
   if (got != text_status::more) {
     first_line = false;
+    piece_end = -1;
+    line_digits = true;
     return got;
   }
-  if (piece_end >= 0 && text_offset(*bytes) != piece_end) cr_inside = true;
+  if (piece_end >= 0 && text_offset(*bytes) != piece_end) {
+    if (first_line) cr_inside = true;
+    if (!line_digits && starts_line(*bytes, *len, checking_keys)) glued = true;
+  }
+  for (std::size_t i = 0; line_digits && i < *len; ++i)
+    line_digits = is_digit(static_cast<unsigned char>((*bytes)[i]));
   piece_end = text_offset(*bytes + *len);
   return got;
 }
 
-// text_skip_line, reading the first line through read_piece.
+// text_skip_line, reading the line through read_piece.
 text_status skip_line() {
-  if (!first_line) return text_skip_line();
   const char *bytes;
   std::size_t len;
   text_status got;
@@ -233,6 +257,36 @@ void say(sys_count line, severity level, const char *text) {
   finish();
 }
 
+// Whether line 1 glued a line on, which is told once a second line shows
+// that the file's line ends are not all CR alone.
+bool glued_first;
+
+// Tells that a CR alone glued a key or item line onto line LINE.
+void say_glued(sys_count line) {
+  begin(line, severity::error);
+  put(checking_keys ? "a CR alone ends a line here, so the key line after it is not read"
+                    : "a CR alone ends a line here, so the item line after it is not listed");
+  put("; save the file with CR LF line ends");
+  finish();
+}
+
+// Tells, if the line just read glued a line on, that it did; on line 1
+// only once a second line comes (tell_glued_first).
+void tell_glued() {
+  if (!glued) return;
+  glued = false;
+  if (line_number == 1)
+    glued_first = true;
+  else
+    say_glued(line_number);
+}
+
+// Tells what tell_glued kept back for line 1.
+void tell_glued_first() {
+  if (glued_first) say_glued(1);
+  glued_first = false;
+}
+
 // Puts the end of a finding about item ITEM, never listed.
 void put_not_listed(unsigned item) {
   put("item ");
@@ -381,14 +435,18 @@ void check_key_line(const char *line, std::size_t len, bool indented) {
   unsigned item;
   std::size_t at;
   key_line got = parse_key_line(line, len, &item, &at);
+  // A line that glued a key line on gets that finding alone.
+  bool told = glued;
+  tell_glued();
   if (indented) {
     if (len > 0) heading_due = false;
-    if (got == key_line::keyed)
+    if (got == key_line::keyed && !told)
       say(line_number, severity::error, "starts with whitespace, so it is not read as a key line");
     return;
   }
   bool heading = heading_due && len > 0;
   if (len > 0) heading_due = false;
+  if (told && got != key_line::keyed) return;
   char letter;
   if ((got == key_line::not_key || got == key_line::no_dot) &&
       has_letter_for_digit(line, len, true, &letter)) {
@@ -453,7 +511,7 @@ void check_key_line(const char *line, std::size_t len, bool indented) {
       high_line = line_number;
       high_item = item;
     }
-    if (second_key) say_second_key(second_item);
+    if (second_key && !told) say_second_key(second_item);
     return;
   }
   char before = keyed_answer[item];
@@ -463,7 +521,8 @@ void check_key_line(const char *line, std::size_t len, bool indented) {
   char second = rest < len ? line[rest] : ' ';
   bool second_answer = (second == 'T' || second == 'F') &&
                        (rest + 1 == len || is_space(static_cast<unsigned char>(line[rest + 1])));
-  if (second_key) {
+  if (told) {
+  } else if (second_key) {
     say_second_key(second_item);
   } else if (item == 0) {
     begin(line_number, severity::warning);
@@ -527,6 +586,7 @@ bool check_key_file() {
   text_status got;
   while ((got = read_judged_line(line, &len, &indented)) == text_status::line_end) {
     ++line_number;
+    tell_glued_first();
     check_key_line(line, len, indented);
   }
   return got != text_status::error;
@@ -725,10 +785,12 @@ bool check_item_file() {
     if (got == text_status::end) break;
     if (got == text_status::error) return false;
     ++line_number;
+    tell_glued_first();
     if (got == text_status::line_end) continue;
     if (is_digit(static_cast<unsigned char>(*bytes))) {
       tell_gap();
       got = check_item_line(bytes, len);
+      tell_glued();
     } else {
       // The line's first bytes after any leading whitespace.
       char head[header_keep];
@@ -748,7 +810,10 @@ bool check_item_file() {
       std::size_t digits = 0;
       while (digits < kept && is_digit(static_cast<unsigned char>(head[digits]))) ++digits;
       char letter;
-      if (indented && digits > 0 && digits < kept && head[digits] == '.') {
+      if (glued) {
+        tell_gap();
+        tell_glued();
+      } else if (indented && digits > 0 && digits < kept && head[digits] == '.') {
         tell_gap();
         say(line_number, severity::error,
             "starts with whitespace, so it is not read as an item; delete the spaces");
@@ -845,9 +910,13 @@ bool check_file(char *name, bool keys) {
   if (!text_open(name)) return false;
   file_name = name;
   line_number = 0;
+  checking_keys = keys;
   first_line = true;
-  piece_end = -1;
   cr_inside = false;
+  piece_end = -1;
+  line_digits = true;
+  glued = false;
+  glued_first = false;
   bool read = keys ? check_key_file() : check_item_file();
   hidden_text hidden = {0, 0, false};
   if (read && (keys || items < report_item_count)) read = read_hidden(keys, &hidden);
@@ -857,6 +926,7 @@ bool check_file(char *name, bool keys) {
     high_line = 0;
     return false;
   }
+  if (!cr_only) tell_glued_first();
   if (hidden.lines_after > 0) {
     begin(hidden.ctrl_z_line, severity::error);
     put("a Ctrl-Z byte ends the text here, so the ");
