@@ -317,13 +317,35 @@ void count_block_key(unsigned item) {
 // "I" for 1, "O" and "o" for 0.
 char digit_for(char c) { return c == 'l' || c == 'I' ? '1' : c == 'O' || c == 'o' ? '0' : 0; }
 
+// What stands before a line's text, which the listing reads as text: none,
+// whitespace, or among it a NUL or a no-break space (A0, or C2 A0 in
+// UTF-8), which look like nothing; the last in this order that does.
+enum class lead { none, space, nul, no_break };
+
+// Whether byte U can lead a line before its text; if so, *KIND is raised
+// to what U is.
+bool take_lead(unsigned char u, lead *kind) {
+  lead k = u == 0xa0 || u == 0xc2 ? lead::no_break : u == 0 ? lead::nul : lead::space;
+  if (k == lead::space && !is_space(u)) return false;
+  if (k > *kind) *kind = k;
+  return true;
+}
+
+// Puts how a line led by KIND starts: "starts with whitespace", ...
+void put_lead(lead kind) {
+  put(kind == lead::no_break ? "starts with a no-break space"
+      : kind == lead::nul    ? "starts with a NUL byte"
+                             : "starts with whitespace");
+}
+
 // Reads the next line of the open file as the listing reads a key line,
-// into LINE (key_line_keep bytes), *LEN the count stored.  A line that
-// starts with whitespace is read past it, however long, and *INDENTED set:
-// LINE then holds what follows the whitespace.  Returns read_line's result.
-text_status read_judged_line(char *line, std::size_t *len, bool *indented) {
+// into LINE (key_line_keep bytes), *LEN the count stored.  A line led by
+// whitespace, a NUL or a no-break space is read past them, however many,
+// and *INDENTED set to what led it: LINE then holds what follows them.
+// Returns read_line's result.
+text_status read_judged_line(char *line, std::size_t *len, lead *indented) {
   *len = 0;
-  *indented = false;
+  *indented = lead::none;
   bool first = true;
   for (;;) {
     const char *bytes;
@@ -331,18 +353,20 @@ text_status read_judged_line(char *line, std::size_t *len, bool *indented) {
     text_status got = read_piece(&bytes, &n);
     if (got != text_status::more) return got;
     if (first) {
-      *indented = is_space(static_cast<unsigned char>(*bytes));
+      take_lead(static_cast<unsigned char>(*bytes), indented);
       // A line led by a byte that starts no key, no digit typed as a
       // letter and no heading gets no finding: its first byte will do.
-      if (!heading_due && !*indented && !is_digit(static_cast<unsigned char>(*bytes)) &&
-          digit_for(*bytes) == 0) {
+      if (!heading_due && *indented == lead::none &&
+          !is_digit(static_cast<unsigned char>(*bytes)) && digit_for(*bytes) == 0) {
         *line = *bytes;
         *len = 1;
         return skip_line();
       }
     }
     first = false;
-    for (; *indented && *len == 0 && n > 0 && is_space(static_cast<unsigned char>(*bytes)); --n)
+    for (; *indented != lead::none && *len == 0 && n > 0 &&
+           take_lead(static_cast<unsigned char>(*bytes), indented);
+         --n)
       ++bytes;
     if (n > key_line_keep - *len) n = key_line_keep - *len;
     std::memcpy(line + *len, bytes, n);
@@ -431,17 +455,21 @@ void say_second_key(unsigned item) {
 
 // Judges a key file's line, the LEN bytes at LINE as read_judged_line
 // read them.
-void check_key_line(const char *line, std::size_t len, bool indented) {
+void check_key_line(const char *line, std::size_t len, lead indented) {
   unsigned item;
   std::size_t at;
   key_line got = parse_key_line(line, len, &item, &at);
   // A line that glued a key line on gets that finding alone.
   bool told = glued;
   tell_glued();
-  if (indented) {
+  if (indented != lead::none) {
     if (len > 0) heading_due = false;
-    if (got == key_line::keyed && !told)
-      say(line_number, severity::error, "starts with whitespace, so it is not read as a key line");
+    if (got != key_line::keyed || told) return;
+    begin(line_number, severity::error);
+    put_lead(indented);
+    put(", so it is not read as a key line");
+    if (indented != lead::space) put("; delete it");
+    finish();
     return;
   }
   bool heading = heading_due && len > 0;
@@ -582,7 +610,7 @@ bool check_key_file() {
   block_count = 0;
   char line[key_line_keep];
   std::size_t len;
-  bool indented;
+  lead indented;
   text_status got;
   while ((got = read_judged_line(line, &len, &indented)) == text_status::line_end) {
     ++line_number;
@@ -792,13 +820,14 @@ bool check_item_file() {
       got = check_item_line(bytes, len);
       tell_glued();
     } else {
-      // The line's first bytes after any leading whitespace.
+      // The line's first bytes after what leads it.
       char head[header_keep];
       std::size_t kept = 0;
-      bool indented = is_space(static_cast<unsigned char>(*bytes));
+      lead indented = lead::none;
       bool longer = false;
       while (got == text_status::more && !longer) {
-        for (; kept == 0 && len > 0 && is_space(static_cast<unsigned char>(*bytes)); --len)
+        for (; kept == 0 && len > 0 && take_lead(static_cast<unsigned char>(*bytes), &indented);
+             --len)
           ++bytes;
         std::size_t n = len < header_keep - kept ? len : header_keep - kept;
         std::memcpy(head + kept, bytes, n);
@@ -813,11 +842,14 @@ bool check_item_file() {
       if (glued) {
         tell_gap();
         tell_glued();
-      } else if (indented && digits > 0 && digits < kept && head[digits] == '.') {
+      } else if (indented != lead::none && digits > 0 && digits < kept && head[digits] == '.') {
         tell_gap();
-        say(line_number, severity::error,
-            "starts with whitespace, so it is not read as an item; delete the spaces");
-      } else if (!indented && has_letter_for_digit(head, kept, false, &letter)) {
+        begin(line_number, severity::error);
+        put_lead(indented);
+        put(", so it is not read as an item");
+        put(indented == lead::space ? "; delete the spaces" : "; delete it");
+        finish();
+      } else if (indented == lead::none && has_letter_for_digit(head, kept, false, &letter)) {
         tell_gap();
         begin(line_number, severity::error);
         put_letter_for_digit(letter);
