@@ -444,12 +444,21 @@ bool names_scale(const char *line, std::size_t len, int s) {
   return false;
 }
 
-// Tells that the second key on the line, for item ITEM, is not read.
-void say_second_key(unsigned item) {
+// Tells that the second key on the line, for item SECOND, is not read,
+// after the key of ITEM with ANSWER: when that is a digit, the second
+// key's first.
+void say_second_key(unsigned second, unsigned item, char answer) {
   begin(line_number, severity::error);
   put("a second key, for item ");
-  put_number(item);
-  put(", is not read; put it on a line of its own");
+  put_number(second);
+  put(", is not read");
+  if (is_digit(static_cast<unsigned char>(answer))) {
+    put(", and item ");
+    put_number(item);
+    put(" gets the answer ");
+    put_quoted(answer);
+  }
+  put("; put it on a line of its own");
   finish();
 }
 
@@ -516,8 +525,9 @@ void check_key_line(const char *line, std::size_t len, lead indented) {
   }
   keyed_any = true;
   char answer = line[at];
-  // What follows the answer: a second key, or a second answer alone.
-  std::size_t rest = at + 1;
+  // What follows the answer: a second key, or a second answer alone.  A
+  // digit for an answer starts the second key.
+  std::size_t rest = is_digit(static_cast<unsigned char>(answer)) ? at : at + 1;
   while (rest < len && is_space(static_cast<unsigned char>(line[rest]))) ++rest;
   unsigned second_item;
   std::size_t second_at;
@@ -539,7 +549,7 @@ void check_key_line(const char *line, std::size_t len, lead indented) {
       high_line = line_number;
       high_item = item;
     }
-    if (second_key && !told) say_second_key(second_item);
+    if (second_key && !told) say_second_key(second_item, item, answer);
     return;
   }
   char before = keyed_answer[item];
@@ -551,7 +561,7 @@ void check_key_line(const char *line, std::size_t len, lead indented) {
                        (rest + 1 == len || is_space(static_cast<unsigned char>(line[rest + 1])));
   if (told) {
   } else if (second_key) {
-    say_second_key(second_item);
+    say_second_key(second_item, item, answer);
   } else if (item == 0) {
     begin(line_number, severity::warning);
     put_not_listed(0);
