@@ -122,11 +122,13 @@ enum class severity { error, warning, note };
 bool serious;
 
 // The key file being checked: for each listed item the answer of the line
-// that keyed it last, and that line's number (0: none yet).
+// that keyed it last, and that line's number (0: none yet); whether a
+// line keyed an item, and whether one keyed a listed item.
 constexpr int listed_rows = report_item_count + 1;
 char keyed_answer[listed_rows];
 sys_count keyed_line[listed_rows];
 bool keyed_any;
+bool keyed_listed;
 
 // The key file's scale, and whether no line with text came yet: the next
 // may be a heading.
@@ -524,6 +526,7 @@ void check_key_line(const char *line, std::size_t len, lead indented) {
       break;
   }
   keyed_any = true;
+  if (item >= 1 && item <= static_cast<unsigned>(report_item_count)) keyed_listed = true;
   char answer = line[at];
   // What follows the answer: a second key, or a second answer alone.  A
   // digit for an answer starts the second key.
@@ -614,6 +617,7 @@ bool check_key_file() {
   std::memset(keyed_answer, ' ', sizeof keyed_answer);
   std::memset(keyed_line, 0, sizeof keyed_line);
   keyed_any = false;
+  keyed_listed = false;
   heading_due = true;
   last_key_high = false;
   high_line = 0;
@@ -654,6 +658,8 @@ void end_key_file(bool cr_only) {
     say_cr_only();
   else if (!keyed_any)
     say(0, severity::error, "no key lines; the scale keys no item");
+  else if (!keyed_listed)
+    say(0, severity::error, "no key of a listed item; the scale keys no item");
 }
 
 // An item line's number: its first digits (up to shown_digits, then "...")
