@@ -65,11 +65,15 @@ bool checking_keys;
 // The line being read: where its last piece ended (-1: none yet), whether
 // its text so far is digits only, and whether text after a CR inside it
 // reads as a key line (an item line in "TEST.TXT"), as where a CR alone
-// ends a line.  Whether the first line is still being read, and whether
-// CRs stood inside it, as in a file whose lines end with CR alone.
+// ends a line; the first bytes of the text after the last such CR, while
+// they are gathered.  Whether the first line is still being read, and
+// whether CRs stood inside it, as in a file whose lines end with CR alone.
 sys_offset piece_end;
 bool line_digits;
 bool glued;
+char after_cr[key_line_keep];
+std::size_t after_cr_length;
+bool gathering;
 bool first_line;
 bool cr_inside;
 
@@ -84,12 +88,19 @@ bool starts_line(const char *s, std::size_t len, bool keys) {
   return i > 0 && i < len && s[i] == '.';
 }
 
+// Ends the gathering of the text after a CR, judging it.
+void end_gathering() {
+  if (gathering && starts_line(after_cr, after_cr_length, checking_keys)) glued = true;
+  gathering = false;
+}
+
 // text_read, watching the line: a piece that does not start where the one
-// before it ended follows dropped CRs.  Text after them glues onto the
-// line when what stood before them was more than digits.
+// before it ended follows dropped CRs.  The text after them, up to the next
+// CR, is gathered when what stood before them was more than digits.
 text_status read_piece(const char **bytes, std::size_t *len) {
   text_status got = text_read(bytes, len);
   if (got != text_status::more) {
+    end_gathering();
     first_line = false;
     piece_end = -1;
     line_digits = true;
@@ -97,7 +108,15 @@ text_status read_piece(const char **bytes, std::size_t *len) {
   }
   if (piece_end >= 0 && text_offset(*bytes) != piece_end) {
     if (first_line) cr_inside = true;
-    if (!line_digits && starts_line(*bytes, *len, checking_keys)) glued = true;
+    end_gathering();
+    gathering = !line_digits && !glued;
+    after_cr_length = 0;
+  }
+  if (gathering) {
+    std::size_t n =
+        *len < key_line_keep - after_cr_length ? *len : key_line_keep - after_cr_length;
+    std::memcpy(after_cr + after_cr_length, *bytes, n);
+    after_cr_length += n;
   }
   for (std::size_t i = 0; line_digits && i < *len; ++i)
     line_digits = is_digit(static_cast<unsigned char>((*bytes)[i]));
@@ -378,9 +397,11 @@ text_status read_judged_line(char *line, std::size_t *len, lead *indented) {
 }
 
 // Whether the LEN bytes at LINE start with digits and letters typed for
-// digits (at least one of each) that would make a key line (KEYS) or an
+// digits (at least one letter) that would make a key line (KEYS) or an
 // item line's number before a "." (not KEYS) if the letters were digits.
-// Sets *LETTER to the first such letter.
+// Letters alone make only a key of a listed item with T or F standing
+// alone after them ("lO. T", not "I. Items" or "Oo. T"), and no item
+// line's number.  Sets *LETTER to the first such letter.
 bool has_letter_for_digit(const char *line, std::size_t len, bool keys, char *letter) {
   char fixed[key_line_keep];
   if (len > sizeof fixed) len = sizeof fixed;
@@ -395,11 +416,14 @@ bool has_letter_for_digit(const char *line, std::size_t len, bool keys, char *le
     if (!is_digit(static_cast<unsigned char>(fixed[i]))) break;
     digit = digit || d == 0;
   }
-  if (!digit || *letter == 0) return false;
-  if (!keys) return i < len && fixed[i] == '.';
+  if (*letter == 0) return false;
+  if (!keys) return digit && i < len && fixed[i] == '.';
   unsigned item;
   std::size_t at;
-  return parse_key_line(fixed, len, &item, &at) == key_line::keyed;
+  if (parse_key_line(fixed, len, &item, &at) != key_line::keyed) return false;
+  return digit || (item >= 1 && item <= static_cast<unsigned>(report_item_count) &&
+                   (fixed[at] == 'T' || fixed[at] == 'F') &&
+                   (at + 1 == len || is_space(static_cast<unsigned char>(fixed[at + 1]))));
 }
 
 // Puts the advice for LETTER, typed for a digit.
@@ -528,10 +552,13 @@ void check_key_line(const char *line, std::size_t len, lead indented) {
   keyed_any = true;
   if (item >= 1 && item <= static_cast<unsigned>(report_item_count)) keyed_listed = true;
   char answer = line[at];
-  // What follows the answer: a second key, or a second answer alone.  A
-  // digit for an answer starts the second key.
+  // What follows the answer, past whitespace and a "," ";" or "/": a second
+  // key, or a second answer alone.  A digit for an answer starts the second
+  // key.
   std::size_t rest = is_digit(static_cast<unsigned char>(answer)) ? at : at + 1;
-  while (rest < len && is_space(static_cast<unsigned char>(line[rest]))) ++rest;
+  while (rest < len && (is_space(static_cast<unsigned char>(line[rest])) || line[rest] == ',' ||
+                        line[rest] == ';' || line[rest] == '/'))
+    ++rest;
   unsigned second_item;
   std::size_t second_at;
   bool second_key =
@@ -744,7 +771,8 @@ constexpr std::size_t header_keep = 40;
 
 // Whether the LEN bytes at S, a whole line, are a page header: a number
 // with "-" before and after it, or after "Page", as in "- 3 -" or
-// "Page 6", with any whitespace around.
+// "Page 6", maybe with "of" and the count after it ("Page 3 of 12"), with
+// any whitespace around.
 bool is_page_header(const char *s, std::size_t len) {
   std::size_t i = 0;
   auto blanks = [&] {
@@ -757,13 +785,17 @@ bool is_page_header(const char *s, std::size_t len) {
     blanks();
     return true;
   };
+  auto number = [&] {
+    std::size_t digits = i;
+    while (i < len && is_digit(static_cast<unsigned char>(s[i]))) ++i;
+    blanks();
+    return i > digits;
+  };
   blanks();
   bool dash = next("-");
   bool page = next("Page") || next("page") || next("PAGE");
-  std::size_t digits = i;
-  while (i < len && is_digit(static_cast<unsigned char>(s[i]))) ++i;
-  if (i == digits) return false;
-  blanks();
+  if (!number()) return false;
+  if ((next("of") || next("OF")) && !number()) return false;
   bool dashes = dash && next("-");
   return i == len && (page || dashes);
 }
@@ -964,6 +996,7 @@ bool check_file(char *name, bool keys) {
   piece_end = -1;
   line_digits = true;
   glued = false;
+  gathering = false;
   glued_first = false;
   bool read = keys ? check_key_file() : check_item_file();
   hidden_text hidden = {0, 0, false};
