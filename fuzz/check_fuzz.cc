@@ -41,6 +41,7 @@ std::string windows_byte(unsigned u) {
       return "a quote";
     case 0x85:
       return "an ellipsis";
+    case 0x8a:
     case 0x8c:
     case 0x8e:
     case 0x9a:

@@ -176,15 +176,23 @@ void put(const char *s, std::size_t n) {
 
 void put(const char *s) { put(s, std::strlen(s)); }
 
-// Puts N in decimal.
-void put_number(sys_count n) {
-  char digits[20];
-  std::size_t count = sizeof digits;
+// Writes N in decimal at the end of DIGITS (decimal_size bytes).  Returns
+// the count of digits.
+constexpr std::size_t decimal_size = 20;
+std::size_t decimal(sys_count n, char *digits) {
+  std::size_t count = decimal_size;
   do {
     digits[--count] = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n > 0);
-  put(digits + count, sizeof digits - count);
+  return decimal_size - count;
+}
+
+// Puts N in decimal.
+void put_number(sys_count n) {
+  char digits[decimal_size];
+  std::size_t count = decimal(n, digits);
+  put(digits + decimal_size - count, count);
 }
 
 // What a byte from 128 to 255 is in Windows text (code page 1252) and in
@@ -195,14 +203,31 @@ struct byte_range {
   const char *words;
 };
 const byte_range windows_bytes[] = {
-    {0x80, "a euro sign"},      {0x81, "no character"}, {0x82, "a quote"},
-    {0x83, "a symbol"},         {0x84, "a quote"},      {0x85, "an ellipsis"},
-    {0x8a, "a symbol"},         {0x8b, "a quote"},      {0x8c, "a letter"},
-    {0x8d, "no character"},     {0x8e, "a letter"},     {0x90, "no character"},
-    {0x94, "a curly quote"},    {0x95, "a bullet"},     {0x97, "a dash"},
-    {0x99, "a symbol"},         {0x9a, "a letter"},     {0x9b, "a quote"},
-    {0x9c, "a letter"},         {0x9d, "no character"}, {0x9f, "a letter"},
-    {0xa0, "a no-break space"}, {0xbf, "a symbol"},     {0xff, "an accented letter"},
+    {0x80, "a euro sign"},
+    {0x81, "no character"},
+    {0x82, "a quote"},
+    {0x83, "a symbol"},
+    {0x84, "a quote"},
+    {0x85, "an ellipsis"},
+    {0x89, "a symbol"},
+    {0x8a, "a letter"},
+    {0x8b, "a quote"},
+    {0x8c, "a letter"},
+    {0x8d, "no character"},
+    {0x8e, "a letter"},
+    {0x90, "no character"},
+    {0x94, "a curly quote"},
+    {0x95, "a bullet"},
+    {0x97, "a dash"},
+    {0x99, "a symbol"},
+    {0x9a, "a letter"},
+    {0x9b, "a quote"},
+    {0x9c, "a letter"},
+    {0x9d, "no character"},
+    {0x9f, "a letter"},
+    {0xa0, "a no-break space"},
+    {0xbf, "a symbol"},
+    {0xff, "an accented letter"},
 };
 const byte_range dos_bytes[] = {
     {0x9a, "an accented letter"},
@@ -729,14 +754,10 @@ bool follows(const item_number &a, const item_number &b) {
 
 // Whether number A is N.
 bool equals(const item_number &a, sys_count n) {
-  char digits[20];
-  std::size_t count = sizeof digits;
-  do {
-    digits[--count] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  return !a.long_number && a.length == sizeof digits - count &&
-         std::memcmp(a.digits, digits + count, a.length) == 0;
+  char digits[decimal_size];
+  std::size_t count = decimal(n, digits);
+  return !a.long_number && a.length == count &&
+         std::memcmp(a.digits, digits + decimal_size - count, count) == 0;
 }
 
 void tell_header() {
