@@ -316,11 +316,9 @@ void say_glued(sys_count line) {
   finish();
 }
 
-// Tells, if the line just read glued a line on, that it did; on line 1
-// only once a second line comes (tell_glued_first).
+// Tells that the line just read glued a line on; on line 1 only once a
+// second line comes (tell_glued_first).
 void tell_glued() {
-  if (!glued) return;
-  glued = false;
   if (line_number == 1)
     glued_first = true;
   else
@@ -521,9 +519,10 @@ void check_key_line(const char *line, std::size_t len, lead indented) {
   key_line got = parse_key_line(line, len, &item, &at);
   // A line that glued a key line on gets that finding alone.
   bool told = glued;
-  tell_glued();
+  glued = false;
   if (indented != lead::none) {
     if (len > 0) heading_due = false;
+    if (told) tell_glued();
     if (got != key_line::keyed || told) return;
     begin(line_number, severity::error);
     put_lead(indented);
@@ -534,7 +533,10 @@ void check_key_line(const char *line, std::size_t len, lead indented) {
   }
   bool heading = heading_due && len > 0;
   if (len > 0) heading_due = false;
-  if (told && got != key_line::keyed) return;
+  if (told && got != key_line::keyed) {
+    tell_glued();
+    return;
+  }
   char letter;
   if ((got == key_line::not_key || got == key_line::no_dot) &&
       has_letter_for_digit(line, len, true, &letter)) {
@@ -604,7 +606,10 @@ void check_key_line(const char *line, std::size_t len, lead indented) {
       high_line = line_number;
       high_item = item;
     }
-    if (second_key && !told) say_second_key(second_item, item, answer);
+    if (told)
+      tell_glued();
+    else if (second_key)
+      say_second_key(second_item, item, answer);
     return;
   }
   char before = keyed_answer[item];
@@ -615,6 +620,7 @@ void check_key_line(const char *line, std::size_t len, lead indented) {
   bool second_answer = (second == 'T' || second == 'F') &&
                        (rest + 1 == len || is_space(static_cast<unsigned char>(line[rest + 1])));
   if (told) {
+    tell_glued();
   } else if (second_key) {
     say_second_key(second_item, item, answer);
   } else if (item == 0) {
@@ -878,6 +884,7 @@ bool check_item_file() {
   while (items < report_item_count) {
     const char *bytes;
     std::size_t len;
+    glued = false;
     text_status got = read_piece(&bytes, &len);
     if (got == text_status::end) break;
     if (got == text_status::error) return false;
@@ -887,7 +894,7 @@ bool check_item_file() {
     if (is_digit(static_cast<unsigned char>(*bytes))) {
       tell_gap();
       got = check_item_line(bytes, len);
-      tell_glued();
+      if (glued) tell_glued();
     } else {
       // The line's first bytes after what leads it.
       char head[header_keep];
