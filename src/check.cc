@@ -3,19 +3,25 @@
 // Key files: each line is read as the listing reads it (its first
 // key_line_keep bytes, CRs dropped) and parsed by parse_key_line, and gets
 // at most one finding, the first that applies:
+//   - a CR alone inside it with a key line after it, which the listing
+//     reads as part of this line
+//   - a key line behind leading whitespace, NULs or no-break spaces,
+//     however long
 //   - starts with a digit but keys nothing ("12 T", "12.", "1000. T")
-//   - would key an item with letters typed for digits ("l6. F")
+//   - would key an item with letters typed for digits ("l6. F", "lO. T")
 //   - a heading, the first line with text, naming another scale only
-//   - keys an item and then a second ("12. T 13. F")
-//   - keys item 0, or one from 400 to 999 (see below)
-//   - an answer other than T or F, or a second answer ("12. T F")
+//   - keys an item and then a second ("12. T 13. F", "12. 13. F")
+//   - keys item 0
+//   - an answer other than T or F, or a second answer ("12. T, F")
 //   - keys an item a second time, with another answer or the same
-//   - a key line behind leading whitespace, however long
-// The check keeps, per listed item, the answer and the line that keyed it
-// last.  Keys of items 400 to 999 come in blocks in the key files of a
-// longer form: such a key is told on its line only when neither the key
-// line before it nor the next line that keys or has a finding keys such an
-// item too; the others are counted and told once for the file.
+// Besides it come the key of an item from 400 to 999 (see below) and the
+// Ctrl-Z that ends the text.  The check keeps, per listed item, the answer
+// and the line that keyed it last.  Keys of items 400 to 999 come in
+// blocks in the key files of a longer form: such a key is told on its line
+// unless the key line before it keys such an item too or, when the line
+// has no finding of its own, the next line that keys or has a finding
+// does; the others are counted and told once for the file.  A file that
+// keys no item from 1 to 399 is told.
 //
 // "TEST.TXT": items are counted by position, so an item line lost, added
 // or split moves every later item onto other keys.
@@ -27,8 +33,9 @@
 //   - A line with text that is no item line, between two item lines, is
 //     told too (the first of each such gap), as most likely a statement's
 //     continuation, which the listing drops; a page header ("- 3 -",
-//     "Page 6") is a note.
-//   - An item line behind whitespace, or with letters for digits.
+//     "Page 6", "Page 3 of 12") is a note.
+//   - An item line behind whitespace, a NUL or a no-break space, with
+//     letters for digits, or after a CR alone inside a line.
 //
 // Every file: the lines that a Ctrl-Z hides (read on past it, once), and
 // line ends of CR alone (a text of one line with CRs inside it).
