@@ -3,7 +3,8 @@
 // plain reading of the same files gives here: every line whole in hand,
 // judged by the written rules of the check, one rule after the other.  And
 // what the findings say a key line keys, or that it keys nothing, must hold
-// in the answer table that the listing loads.
+// in the answer table that the listing loads, of which the check's own
+// table of items 1 to 399 is a copy.
 #include <algorithm>
 #include <regex>
 #include <sstream>
@@ -234,9 +235,10 @@ key_parse parse_key(const std::string &line) {
   return k;
 }
 
-// The findings of key file NAME holding BYTES.
-// The findings of key file NAME holding BYTES.
-std::string plain_key_findings(const std::string &name, const std::string &bytes) {
+// The findings of key file NAME holding BYTES; *LISTED is set to the
+// answers it keys for items 1 to 399.
+std::string plain_key_findings(const std::string &name, const std::string &bytes,
+                               std::string *listed) {
   std::vector<std::string> lines = dos_lines(bytes);
   std::vector<std::string> raw = raw_lines(bytes);
   hidden h = hidden_text(bytes, [](const std::string &line) {
@@ -253,7 +255,7 @@ std::string plain_key_findings(const std::string &name, const std::string &bytes
   std::vector<judged> judge(lines.size());
   std::vector<char> answer(1000, ' ');
   std::vector<std::size_t> keyed(1000, 0);
-  bool any = false, listed = false;
+  bool any = false, any_listed = false;
   auto keys = [](const std::string &line) {
     key_parse k = parse_key(line);
     return k.digits > 0 && k.dot && k.number < 1000 && k.answer != std::string::npos;
@@ -312,7 +314,7 @@ std::string plain_key_findings(const std::string &name, const std::string &bytes
       continue;
     }
     any = true;
-    listed = listed || (k.number >= 1 && k.number <= 399);
+    any_listed = any_listed || (k.number >= 1 && k.number <= 399);
     judge[n - 1].keyed = true;
     judge[n - 1].item = k.number;
     char a = line[k.answer];
@@ -431,8 +433,9 @@ std::string plain_key_findings(const std::string &name, const std::string &bytes
     out += name + cr_only_finding;
   else if (!any)
     out += name + ": error: no key lines; the scale keys no item\n";
-  else if (!listed)
+  else if (!any_listed)
     out += name + ": error: no key of a listed item; the scale keys no item\n";
+  *listed = std::string(answer.begin() + 1, answer.begin() + 400);
   return out;
 }
 
@@ -654,6 +657,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::vector<std::string> files = fuzz_input_files(data, size);
   std::string want;
   int want_status = 0;
+  std::vector<std::string> listed(14);  // of the key files read, else ""
   for (int file = 0; file < 15; ++file) {
     const std::string &text = files[static_cast<std::size_t>(file)];
     if (utf16_mark(text)) {
@@ -664,7 +668,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       want += plain_item_findings(text);
       continue;
     }
-    want += plain_key_findings(fuzz_file_name(file), text);
+    std::string &mine = listed[static_cast<std::size_t>(file)];
+    want += plain_key_findings(fuzz_file_name(file), text, &mine);
+    if (mine == std::string(399, ' ')) continue;
+    for (int earlier = 0; earlier < file; ++earlier)
+      if (listed[static_cast<std::size_t>(earlier)] == mine) {
+        want += fuzz_file_name(file) + ": warning: keys items 1 to 399 just as " +
+                fuzz_file_name(earlier) + " does; is it a copy?\n";
+        break;
+      }
   }
   if (want_status == 0 && (want.find(": error: ") != std::string::npos ||
                            want.find(": warning: ") != std::string::npos))
@@ -678,7 +690,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::string findings = fuzz_take_stdout();
   FUZZ_CHECK(status == want_status);
   FUZZ_CHECK(findings == want);
-  if (status != 2) hold_against_table(findings, files);
+  if (status != 2) {
+    // The check's answer table, for items 1 to 399, is the listing's.
+    std::string checked(&answer_table[1][0], &answer_table[400][0]);
+    std::memset(answer_table, ' ', sizeof answer_table);
+    FUZZ_CHECK(load_answer_keys());
+    FUZZ_CHECK(checked == std::string(&answer_table[1][0], &answer_table[400][0]));
+    hold_against_table(findings, files);
+  }
   FUZZ_CHECK(chdir(start.c_str()) == 0);
   return 0;
 }

@@ -16,12 +16,14 @@
 //   - keys an item a second time, with another answer or the same
 // Besides it come the key of an item from 400 to 999 (see below) and the
 // Ctrl-Z that ends the text.  The check keeps, per listed item, the answer
-// and the line that keyed it last.  Keys of items 400 to 999 come in
-// blocks in the key files of a longer form: such a key is told on its line
-// unless the key line before it keys such an item too or, when the line
-// has no finding of its own, the next line that keys or has a finding
-// does; the others are counted and told once for the file.  A file that
-// keys no item from 1 to 399 is told.
+// and the line that keyed it last; a file read whole leaves those answers
+// in its column of answer_table, and one that keys items 1 to
+// report_item_count just as an earlier one does is told as a likely copy.
+// Keys of items 400 to 999 come in blocks in the key files of a longer
+// form: such a key is told on its line unless the key line before it keys
+// such an item too or, when the line has no finding of its own, the next
+// line that keys or has a finding does; the others are counted and told
+// once for the file.  A file that keys no item from 1 to 399 is told.
 //
 // "TEST.TXT": items are counted by position, so an item line lost, added
 // or split moves every later item onto other keys.
@@ -157,8 +159,9 @@ bool keyed_any;
 bool keyed_listed;
 
 // The key file's scale, and whether no line with text came yet: the next
-// may be a heading.
+// may be a heading.  The key files' names as found, by scale.
 int scale;
+char key_names[scale_count][key_name_size];
 bool heading_due;
 
 // Its keys of items 400 to 999: whether the last key line keyed one; the
@@ -699,6 +702,18 @@ bool check_key_file() {
   return got != text_status::error;
 }
 
+// Whether scales A and B key items 1 to report_item_count alike in
+// answer_table, and at least one of them.
+bool same_listed_keys(int a, int b) {
+  bool any = false;
+  for (int item = 1; item < listed_rows; ++item) {
+    char answer = answer_table[item][a];
+    if (answer != answer_table[item][b]) return false;
+    any = any || answer != ' ';
+  }
+  return any;
+}
+
 // Ends the check of a key file read whole, whose line ends are CR alone
 // if CR_ONLY.
 void end_key_file(bool cr_only) {
@@ -725,6 +740,18 @@ void end_key_file(bool cr_only) {
     say(0, severity::error, "no key lines; the scale keys no item");
   else if (!keyed_listed)
     say(0, severity::error, "no key of a listed item; the scale keys no item");
+  for (int item = 1; item < listed_rows; ++item) answer_table[item][scale] = keyed_answer[item];
+  for (int earlier = 1; earlier < scale; ++earlier) {
+    if (!same_listed_keys(earlier, scale)) continue;
+    begin(0, severity::warning);
+    put("keys items 1 to ");
+    put_number(report_item_count);
+    put(" just as ");
+    put(key_names[earlier]);
+    put(" does; is it a copy?");
+    finish();
+    break;
+  }
 }
 
 // An item line's number: its first digits (up to shown_digits, then "...")
@@ -1068,10 +1095,10 @@ bool check_file(char *name, bool keys) {
 int check_files() {
   serious = false;
   bool trouble = false;
+  std::memset(answer_table, ' ', sizeof answer_table);
   for (scale = 1; scale < scale_count; ++scale) {
-    char name[key_name_size];
-    key_file_name(scale, name);
-    if (!check_file(name, true)) trouble = true;
+    key_file_name(scale, key_names[scale]);
+    if (!check_file(key_names[scale], true)) trouble = true;
   }
   char name[] = "TEST.TXT";
   if (!check_file(name, false)) trouble = true;

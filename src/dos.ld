@@ -1,7 +1,8 @@
 /* Links ITEMKEYS.COM: an MS-DOS .COM program, one 64 KiB segment that
    holds the 256-byte PSP, the image loaded at offset 0x100 (.text,
-   .rodata, .data), the zeroed .bss and the stack at the top.  The output is an ELF file (for size and nm);
-   `objcopy -O binary` turns it into the .COM.
+   .rodata, .data), the zeroed .bss and the stack at the top.  The output
+   is an ELF file (for size and nm); `objcopy -O binary` turns it into the
+   .COM.
 
    Limits: no static constructors or destructors (nothing would run them),
    and image + .bss + __stack_reserve must fit below 0xFFFE, the stack

@@ -18,7 +18,9 @@ extern const char *const scale_names[scale_count];
 // (0 to 999), column = scale index.  A space means "not scored"; any other
 // byte is the answer as the key file gave it.  Blanked once a run, then
 // written by load_answer_keys alone and read by write_report or
-// write_key_sheet; a check does not use it.
+// write_key_sheet; in a check, written by check_files alone, for items 1 to
+// report_item_count of each key file read whole as load_answer_keys would
+// write them, and read to compare the key files.
 constexpr int item_rows = 1000;
 extern char answer_table[item_rows][scale_count];
 

@@ -69,8 +69,9 @@ void write_key_files(const fs::path &dir, const std::function<std::string(int)> 
 void write_large_inputs(const fs::path &dir) {
   write_key_files(dir, [](int s) {
     std::string keys = "Scale " + std::string(scale_names[s]) + "\r\n";
+    // F for the multiples of s + 1: no two scales key alike.
     for (int k = 1; k <= 399; ++k)
-      keys += std::to_string(k) + ". " + "TF"[(k + s - 1) % 2] + "\r\n";
+      keys += std::to_string(k) + ". " + "TF"[k % (s + 1) == 0] + "\r\n";
     return keys;
   });
   std::string test = "Title\r\n";
@@ -102,4 +103,21 @@ run_outcome run_tool(const fs::path &dir, const run_options &how) {
 #endif
   if (!how.reader.empty()) status = std::stoi(read_file(status_file));
   return {status, read_file(out), read_file(err)};
+}
+
+run_outcome run(const file_set &files, const std::string &args) {
+  scratch_dir dir;
+  fs::path work = dir.path / "run";
+  fs::create_directory(work);
+  for (const auto &[name, bytes] : files) write_file(work / name, bytes);
+  return run_tool(work, {args});
+}
+
+std::string system_lines(const std::string &text) {
+  std::string with_cr;
+  for (char c : text) {
+    if (c == '\n' && windows_build()) with_cr += '\r';
+    with_cr += c;
+  }
+  return with_cr;
 }

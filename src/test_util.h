@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 // A fresh directory under the system's temporary directory, removed with
@@ -40,9 +41,10 @@ void write_file(const std::filesystem::path &path, const std::string &bytes);
 void write_key_files(const std::filesystem::path &dir,
                      const std::function<std::string(int)> &text = nullptr);
 
-// Writes into DIR fourteen key files that key every item, and a TEST.TXT of
-// 399 items of about 700 characters: TEST.TXT spans two input blocks and
-// the listing, about 330 KB, several output buffers and pipe buffers.
+// Writes into DIR fourteen key files that key every item, no two alike,
+// and a TEST.TXT of 399 items of about 700 characters: TEST.TXT spans two
+// input blocks and the listing, about 330 KB, several output buffers and
+// pipe buffers.
 void write_large_inputs(const std::filesystem::path &dir);
 std::string read_file(const std::filesystem::path &path);
 
@@ -72,5 +74,15 @@ struct run_options {
 // standard output to a file (or to HOW.reader) and standard error to a
 // file, both beside DIR, and returns what it gave.
 run_outcome run_tool(const std::filesystem::path &dir, const run_options &how = {});
+
+// Files by name.
+using file_set = std::map<std::string, std::string>;
+
+// Runs the tool with ARGS in a scratch directory holding FILES.
+run_outcome run(const file_set &files, const std::string &args);
+
+// TEXT with each LF made the line end of the system the tool was built
+// for, as messages on standard error end.
+std::string system_lines(const std::string &text);
 
 #endif  // ITEMKEYS_TEST_UTIL_H_

@@ -20,9 +20,6 @@ namespace {
 
 using outcome = run_outcome;
 
-// The fifteen files, by name.
-using file_set = std::map<std::string, std::string>;
-
 // The planted mistakes of tests/check_cases, written once into a scratch
 // directory: clean/ the clean set, NN/ the files case NN changes, NN.out
 // its findings, and the index "cases".
@@ -61,27 +58,6 @@ file_set clean_files(const std::string &eol = "\r\n") {
     bytes = lines;
   }
   return files;
-}
-
-// Runs the tool with ARGS in a scratch directory holding FILES.
-outcome run(const file_set &files, const std::string &args) {
-  scratch_dir dir;
-  fs::path work = dir.path / "run";
-  fs::create_directory(work);
-  for (const auto &[name, bytes] : files) write_file(work / name, bytes);
-  return run_tool(work, {args});
-}
-
-// TEXT with each LF made the line end of the system the tool was built
-// for.
-std::string system_lines(const std::string &text) {
-  if (!windows_build()) return text;
-  std::string with_cr;
-  for (char c : text) {
-    if (c == '\n') with_cr += '\r';
-    with_cr += c;
-  }
-  return with_cr;
 }
 
 TEST(Check, CleanFilesGiveNothing) {

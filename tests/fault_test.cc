@@ -71,8 +71,8 @@ std::string mixed_item() {
 // few.
 void write_fault_inputs(const fs::path &dir) {
   if (sys_block_size < 1024) {
-    write_key_files(
-        dir, [](int s) { return "Scale\r\n1. T\r\n3. " + std::string(1, "TF"[s % 2]) + "\r\n"; });
+    write_key_files(dir,
+                    [](int s) { return "Scale\r\n1. T\r\n" + std::to_string(3 + s) + ". F\r\n"; });
     write_file(dir / "TEST.TXT", "Title\r\n" + mixed_item() + "2. Two words here\r\n3. Three\r\n");
     return;
   }
@@ -162,6 +162,37 @@ TEST(Faults, EveryCallOfACheck) {
   fs::create_directory(dir);
   write_fault_inputs(dir);
   every_fault(dir, "--check", 2);
+}
+
+// A key file that keys just as an earlier one is no copy of it when either
+// failed to read, even where the read that fails comes after the last key
+// line: KEY.MfF (scale 8) keys as KEY.MfM (scale 7), and a note line after
+// the key fills more than a block.
+TEST(Faults, NoCopyOfAFileNotRead) {
+  scratch_dir scratch;
+  fs::path dir = scratch.path / "run";
+  fs::create_directory(dir);
+  write_key_files(dir, [](int s) {
+    if (s == 7 || s == 8) return "Scale\r\n7. T\r\n" + std::string(sys_block_size, 'x') + "\r\n";
+    return "Scale\r\n" + std::to_string(s) + ". T\r\n";
+  });
+  write_file(dir / "TEST.TXT", "Title\r\n1. One\r\n");
+  const std::string copy =
+      "KEY.MfF: warning: keys items 1 to 399 just as KEY.MfM does; is it a copy?\n";
+  outcome clean = run_faulty(dir, "--check", "", dir / ".." / "counts");
+  ASSERT_NE(clean.out.find(copy), std::string::npos);
+  std::map<std::string, long> counts;
+  std::istringstream in(read_file(dir / ".." / "counts"));
+  for (std::string call; in >> call;) in >> counts[call];
+  int hidden = 0;
+  for (long n = 1; n <= counts["read"]; ++n) {
+    outcome r = run_faulty(dir, "--check", "read " + std::to_string(n) + " eio");
+    bool either = r.err.compare(0, 18, "itemkeys: KEY.MfM:") == 0 ||
+                  r.err.compare(0, 18, "itemkeys: KEY.MfF:") == 0;
+    EXPECT_EQ(r.out.find(copy) == std::string::npos, either) << n << ": " << r.err;
+    hidden += either;
+  }
+  EXPECT_GE(hidden, 4);
 }
 
 }  // namespace

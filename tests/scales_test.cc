@@ -17,9 +17,6 @@ namespace {
 
 const fs::path source_dir = ITEMKEYS_SOURCE_DIR;
 
-// Files by name.
-using file_set = std::map<std::string, std::string>;
-
 // The fourteen key files, empty, with KEY.F holding F_KEYS.
 file_set key_files(const std::string &f_keys = "") {
   file_set files;
@@ -41,26 +38,6 @@ file_set source_files(const std::string &dir, bool lower = false, bool lf = fals
     files[name] = kept;
   }
   return files;
-}
-
-// Runs the tool with ARGS in a scratch directory holding FILES.
-run_outcome run(const file_set &files, const std::string &args) {
-  scratch_dir dir;
-  fs::path work = dir.path / "run";
-  fs::create_directory(work);
-  for (const auto &[name, bytes] : files) write_file(work / name, bytes);
-  return run_tool(work, {args});
-}
-
-// TEXT with each LF made the line end of the system the tool was built
-// for, as messages on standard error end.
-std::string system_lines(const std::string &text) {
-  std::string with_cr;
-  for (char c : text) {
-    if (c == '\n' && windows_build()) with_cr += '\r';
-    with_cr += c;
-  }
-  return with_cr;
 }
 
 // The sheet's block of scale F: its lines up to the empty line after it.

@@ -19,7 +19,8 @@ const itemkeysGlue = (() => {
   // Error numbers, those of src/sys_bare.h.
   const ENOENT = 2, EIO = 5, EBADF = 9, EINVAL = 22;
   // The error number that the exception E stands for.
-  const errorNumber = (e) => (e && typeof e.errno === 'number' && e.errno !== 0 ? Math.abs(e.errno) : EIO);
+  const errorNumber = (e) =>
+    (e && typeof e.errno === 'number' && e.errno !== 0 ? Math.abs(e.errno) : EIO);
   const AMBIGUOUS = -1;
   const STDOUT = 1, STDERR = 2;
 
@@ -32,7 +33,9 @@ const itemkeysGlue = (() => {
     if (exact >= 0) return {index: exact};
     const lower = asciiLower(name);
     const matches = [];
-    names.forEach((n, i) => { if (n.length === name.length && asciiLower(n) === lower) matches.push(i); });
+    names.forEach((n, i) => {
+      if (n.length === name.length && asciiLower(n) === lower) matches.push(i);
+    });
     if (matches.length === 1) return {index: matches[0]};
     return {error: matches.length > 1 ? AMBIGUOUS : ENOENT};
   }
@@ -67,7 +70,9 @@ const itemkeysGlue = (() => {
   function expectedNames(module) {
     const instance = new WebAssembly.Instance(module, {env: refusingEnv()});
     const names = [];
-    for (let i = 1; i < 15; ++i) names.push('KEY.' + cString(instance.exports.memory, instance.exports.wasm_scale_name(i)));
+    for (let i = 1; i < 15; ++i) {
+      names.push('KEY.' + cString(instance.exports.memory, instance.exports.wasm_scale_name(i)));
+    }
     names.push('TEST.TXT');
     return names;
   }
@@ -87,7 +92,8 @@ const itemkeysGlue = (() => {
     let nextHandle = 3;
     let bytesRead = 0;
     let memory;
-    const view = (p, n) => new Uint8Array(memory.buffer, p, n);   // fresh: growing detaches old views
+    // A fresh view at each use: growing the memory detaches old views.
+    const view = (p, n) => new Uint8Array(memory.buffer, p, n);
     const setErr = (p, err) => { new DataView(memory.buffer).setInt32(p, err, true); };
     const env = {
       // A file that matches the name ignoring case but does not exist (a

@@ -66,14 +66,16 @@
         item.append(f.as === f.name ? ': found' : `: found as ${f.as}`);
       } else {
         item.className = 'missing';
-        item.append(f.several ? `: several files match ignoring case (${f.several.join(', ')})` : ': missing');
+        item.append(f.several ? `: several files match ignoring case (${f.several.join(', ')})`
+          : ': missing');
       }
       list.append(item);
     }
     const missing = names.filter((f) => !f.as).length;
     $('names-box').open = !found.length || missing > 0;
     $('names-heading').textContent = !found.length ? 'The files to choose'
-      : missing ? `The files read: ${plural(missing, 'name', 'names')} not found` : 'The files read: all found';
+      : missing ? `The files read: ${plural(missing, 'name', 'names')} not found`
+        : 'The files read: all found';
   }
 
   // Runs the tool on the files CHOICE gives (a function, so that a run
@@ -141,11 +143,13 @@
 
   // "3 errors, 1 warning, 2 notes" for the counts COUNTS.
   const counted = (counts) => [['error', 'errors'], ['warning', 'warnings'], ['note', 'notes']]
-    .filter(([one]) => counts[one] > 0).map(([one, many]) => plural(counts[one], one, many)).join(', ');
+    .filter(([one]) => counts[one] > 0)
+    .map(([one, many]) => plural(counts[one], one, many)).join(', ');
 
-  // What the messages MESSAGES of a run that made no listing ask the user
-  // to do, in words; CHANGED names the files that changed on disk.
-  function whatToDo(messages, changed) {
+  // What the messages MESSAGES of a run that could not read its files ask
+  // the user to do, in words, or NONE when they name no file; CHANGED names
+  // the files that changed on disk.
+  function whatToDo(messages, changed, none = 'No listing was made: see the message.') {
     const missing = [], says = [];
     for (const line of messages.split('\n')) {
       const m = /^itemkeys: (.+?): (.*)$/.exec(line);
@@ -156,7 +160,8 @@
       } else if (reason === 'several files match ignoring case') {
         const f = found.find((f) => f.name === name);
         const several = f && f.several ? words(f.several) : name;
-        says.push(`Several files are named ${name}, in different cases (${several}): keep one and choose again.`);
+        says.push(`Several files are named ${name}, in different cases (${several}): ` +
+          'keep one and choose again.');
       } else if (changed.includes(name)) {
         says.push(`${name} changed after it was chosen: choose the files again.`);
       } else if (/^UTF-16 text/.test(reason)) {
@@ -166,10 +171,11 @@
       }
     }
     if (missing.length) {
-      says.unshift(missing.length === 1 ? `${missing[0]} is missing: add it to the folder and choose again.`
-                                        : `${words(missing)} are missing: add them to the folder and choose again.`);
+      says.unshift(missing.length === 1
+        ? `${missing[0]} is missing: add it to the folder and choose again.`
+        : `${words(missing)} are missing: add them to the folder and choose again.`);
     }
-    return says.length ? says.join(' ') : 'No listing was made: see the message.';
+    return says.length ? says.join(' ') : none;
   }
 
   // Shows the findings of the check CHECK, by file.
@@ -183,8 +189,11 @@
       const list = element('ol');
       for (const f of file.findings) {
         const item = element('li', f.severity);
-        item.append(element('span', 'severity', f.severity), f.line ? ` line ${number(f.line)}: ` : ': ', f.message);
-        if (f.text !== undefined) item.append(element('code', 'text', f.text === '' ? ' ' : f.text));
+        item.append(element('span', 'severity', f.severity),
+          f.line ? ` line ${number(f.line)}: ` : ': ', f.message);
+        if (f.text !== undefined) {
+          item.append(element('code', 'text', f.text === '' ? ' ' : f.text));
+        }
         item.dataset.line = f.line;
         list.append(item);
       }
@@ -192,11 +201,15 @@
       box.append(group);
     }
     let summary = '';
-    if (total === 0) summary = 'No problems found: every item gets the keys its lines give.';
+    if (check.status === 2) summary = 'The check could not read every file: see the message.';
+    else if (total === 0) summary = 'No problems found: every item gets the keys its lines give.';
     else if (shown < total) {
-      summary = `The first ${plural(shown, 'finding', 'findings')} of ${number(total)} are listed: fix those and check again.`;
+      summary = `The first ${plural(shown, 'finding', 'findings')} of ${number(total)} ` +
+        'are listed: fix those and check again.';
+    } else {
+      summary = 'Each finding gives its line, what the listing makes of it ' +
+        'and the line as it stands in the file.';
     }
-    else summary = 'Each finding gives its line, what the listing makes of it and the line as it stands in the file.';
     $('check-summary').textContent = summary;
     $('check-part').hidden = false;
     return total === 0 ? '' : `${counted(counts)} in ${plural(files.length, 'file', 'files')}`;
@@ -230,7 +243,9 @@
     const more = output.size - output.shown;
     $('more').hidden = more <= 0;
     $('more').textContent = more > 0
-      ? `The listing goes on for ${plural(more, 'more byte', 'more bytes')}: save it to see it all.` : '';
+      ? `The listing goes on for ${plural(more, 'more byte', 'more bytes')}: ` +
+        'save it to see it all.'
+      : '';
     $('result').hidden = false;
   }
 
@@ -241,7 +256,9 @@
     $('progress').hidden = true;
     const messages = [];
     for (const text of [listing.messages, check.messages, scales.messages]) {
-      for (const line of text.split('\n')) if (line && !messages.includes(line)) messages.push(line);
+      for (const line of text.split('\n')) {
+        if (line && !messages.includes(line)) messages.push(line);
+      }
     }
     $('messages').textContent = messages.map((line) => line + '\n').join('');
     const findings = showFindings(check);
@@ -252,21 +269,32 @@
     const serious = check.findings.counts.error + check.findings.counts.warning;
     let status;
     if (!made) {
-      status = whatToDo(listing.messages, changed) + (findings ? ` The other files: ${findings}, shown below.` : '');
+      status = whatToDo(listing.messages, changed) +
+        (findings ? ` The other files: ${findings}, shown below.` : '');
     } else if (listing.status === 255) {
       status = `${findings ? findings + '. ' : ''}The listing was made (${size}), ` +
         'but TEST.TXT could not be closed: see the message.';
+    } else if (check.status === 2) {
+      // The check read the files once more, and failed where the listing had not.
+      status = whatToDo(check.messages, changed,
+        'The check could not read every file: see the message.') +
+        (findings ? ` The other files: ${findings}, shown below.` : '') +
+        ` The listing was made (${size}), but not every file was checked.`;
     } else if (serious === 0) {
-      status = `${findings ? findings + ', no errors or warnings' : 'No problems found: every item gets the keys its lines give'}. ` +
-        `The listing is complete: ${size}.`;
+      status = (findings ? findings + ', no errors or warnings'
+        : 'No problems found: every item gets the keys its lines give') +
+        `. The listing is complete: ${size}.`;
     } else {
-      status = `${findings}: see them below. The listing was made (${size}) from the files as they are.`;
+      status = `${findings}: see them below. ` +
+        `The listing was made (${size}) from the files as they are.`;
     }
     setStatus(status);
     // On a small screen the outcome is below the choosers: brought up once
     // the page is laid out.
     requestAnimationFrame(() => {
-      if ($('status').getBoundingClientRect().bottom > window.innerHeight) $('status').scrollIntoView();
+      if ($('status').getBoundingClientRect().bottom > window.innerHeight) {
+        $('status').scrollIntoView();
+      }
     });
     body.dataset.exit = String(listing.status);
     body.dataset.check = String(check.status);
@@ -277,7 +305,8 @@
   // The files directly in a chosen folder (webkitdirectory lists the
   // folders below it too).
   function topLevel(files) {
-    return Array.from(files).filter((f) => !f.webkitRelativePath || f.webkitRelativePath.split('/').length === 2);
+    return Array.from(files).filter((f) => !f.webkitRelativePath ||
+      f.webkitRelativePath.split('/').length === 2);
   }
 
   // The entries of a drop: those dropped, and those directly in a dropped
@@ -292,13 +321,15 @@
       else if (entry.isDirectory) {
         const reader = entry.createReader();
         for (;;) {
-          const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+          const batch = await new Promise((resolve, reject) =>
+            reader.readEntries(resolve, reject));
           if (batch.length === 0) break;
           fileEntries.push(...batch.filter((e) => e.isFile));
         }
       }
     }
-    return () => Promise.all(fileEntries.map((e) => new Promise((resolve, reject) => e.file(resolve, reject))));
+    return () => Promise.all(fileEntries.map((e) =>
+      new Promise((resolve, reject) => e.file(resolve, reject))));
   }
 
   // A choice in an input runs at once; the input is emptied, so that
@@ -323,14 +354,21 @@
     }
     run(async () => {
       const files = [];
-      for await (const entry of folder.values()) if (entry.kind === 'file') files.push(await entry.getFile());
+      for await (const entry of folder.values()) {
+        if (entry.kind === 'file') files.push(await entry.getFile());
+      }
       return files;
     });
   });
   $('again').addEventListener('click', () => { if (lastChoice) run(lastChoice); });
   const drop = $('drop');
-  document.addEventListener('dragover', (e) => { e.preventDefault(); drop.classList.add('over'); });
-  document.addEventListener('dragleave', (e) => { if (!e.relatedTarget) drop.classList.remove('over'); });
+  document.addEventListener('dragover', (e) => {
+    e.preventDefault();
+    drop.classList.add('over');
+  });
+  document.addEventListener('dragleave', (e) => {
+    if (!e.relatedTarget) drop.classList.remove('over');
+  });
   document.addEventListener('drop', async (e) => {
     e.preventDefault();
     drop.classList.remove('over');

@@ -62,7 +62,8 @@ function readable(file, first) {
         } else {
           if (!window || at < windowPos || at >= windowPos + window.length) {
             try {
-              window = new Uint8Array(new FileReaderSync().readAsArrayBuffer(file.slice(at, at + windowSize)));
+              const slice = file.slice(at, at + windowSize);
+              window = new Uint8Array(new FileReaderSync().readAsArrayBuffer(slice));
             } catch (e) {
               if (e.name === 'NotReadableError') result.changed = true;
               throw e;
@@ -87,7 +88,8 @@ function readable(file, first) {
 // Files of a tiny set of inputs made here, for a first run that readies
 // the module's code before the user's files come.
 function warmUpFiles(names) {
-  const text = (name) => new TextEncoder().encode(name === 'TEST.TXT' ? '1. An item\r\n' : '1. T\r\n');
+  const text = (name) =>
+    new TextEncoder().encode(name === 'TEST.TXT' ? '1. An item\r\n' : '1. T\r\n');
   return names.map((name) => {
     const bytes = text(name);
     return {name, size: bytes.length, read: (pos, n) => bytes.subarray(pos, pos + n)};
@@ -139,7 +141,8 @@ class Collector {
     let at = 0;
     for (const part of this.preview) { preview.set(part, at); at += part.length; }
     const text = decode(preview).replace(/\r/g, '');
-    return {blob: new Blob(this.parts, {type: 'text/plain'}), size: this.size, text, shown: preview.length};
+    const blob = new Blob(this.parts, {type: 'text/plain'});
+    return {blob, size: this.size, text, shown: preview.length};
   }
 }
 
@@ -187,7 +190,8 @@ const latin1 = new TextDecoder('latin1');
 // that file's lines alone (a file's findings come together): there only
 // the word after the line number is looked at, in place.
 function findingsParser() {
-  const files = [];     // {name, counts: {error, warning, note}, findings: [{line, severity, message}]}
+  // {name, counts: {error, warning, note}, findings: [{line, severity, message}]}
+  const files = [];
   const counts = {error: 0, warning: 0, note: 0};
   let shown = 0;
   let file = null;
@@ -338,14 +342,17 @@ function addLineTexts(findings, files) {
     for (const f of wanted) {
       let bytes = texts.get(f.line);
       if (!bytes) continue;
-      if (f.line === 1 && bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) bytes = bytes.subarray(3);
+      if (f.line === 1 && bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) {
+        bytes = bytes.subarray(3);
+      }
       // Cut before a UTF-8 sequence that would not fit; control bytes but
       // the tab shown by their pictures (Ctrl-Z as ␚).
       const end = bytes[bytes.length - 1] === 13 ? bytes.length - 1 : bytes.length;
       let cut = Math.min(end, shownLine);
       if (cut < end) while (cut > 0 && (bytes[cut] & 0xc0) === 0x80) --cut;
       f.text = decode(bytes.subarray(0, cut)).replace(/[\x00-\x08\x0a-\x1f\x7f]/g,
-        (c) => String.fromCharCode(c === '\x7f' ? 0x2421 : 0x2400 + c.charCodeAt(0))) + (cut < end ? '…' : '');
+        (c) => String.fromCharCode(c === '\x7f' ? 0x2421 : 0x2400 + c.charCodeAt(0))) +
+        (cut < end ? '…' : '');
     }
   }
 }
@@ -361,7 +368,8 @@ self.onmessage = async (event) => {
       return {name, as: names[found.index]};
     }
     if (found.error === itemkeysGlue.AMBIGUOUS) {
-      return {name, several: names.filter((n) => itemkeysGlue.findFile([n], name).index !== undefined)};
+      const several = names.filter((n) => itemkeysGlue.findFile([n], name).index !== undefined);
+      return {name, several};
     }
     return {name};
   })});

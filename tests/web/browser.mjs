@@ -50,7 +50,9 @@ export async function openPage(browser, page_path, width = 1000, scheme = 'light
   const requests = [];
   const url = 'file://' + path.resolve(page_path);
   const watch = async (client) => {
-    client.on('Network.requestWillBeSent', (e) => { if (e.request.url !== url) requests.push(e.request.url); });
+    client.on('Network.requestWillBeSent', (e) => {
+      if (e.request.url !== url) requests.push(e.request.url);
+    });
     await client.send('Network.enable');
   };
   await watch(page._client());
@@ -78,11 +80,15 @@ export async function chooseFiles(page, paths, timeout = 120000) {
 
 // The violations that axe-core finds in PAGE as it stands, injected from
 // node_modules (the page itself fetches nothing): [{id, nodes}].
-const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const axeSource =
+  fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 export async function audit(page) {
   await page.evaluate(axeSource);
   return page.evaluate(async () => (await window.axe.run(document)).violations
-    .map((v) => ({id: v.id, nodes: v.nodes.map((n) => `${n.target.join(' ')}: ${n.failureSummary}`)})));
+    .map((v) => ({
+      id: v.id,
+      nodes: v.nodes.map((n) => `${n.target.join(' ')}: ${n.failureSummary}`),
+    })));
 }
 
 // Samples the JS heaps of PAGE and of its worker every 50 ms until stop(),

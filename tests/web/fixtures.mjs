@@ -8,7 +8,8 @@ import {fileURLToPath} from 'node:url';
 export const sourceDir = process.env.ITEMKEYS_SOURCE_DIR ||
   path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
-export const scaleNames = ['F', 'K', 'Hs', 'D', 'Hy', 'Pd', 'MfM', 'MfF', 'Pa', 'Pt', 'Sc', 'Ma', 'Si', 'L'];
+export const scaleNames =
+  ['F', 'K', 'Hs', 'D', 'Hy', 'Pd', 'MfM', 'MfF', 'Pa', 'Pt', 'Sc', 'Ma', 'Si', 'L'];
 
 // The stored fixtures with their listings, relative to the source tree.
 export const storedFixtures = [
@@ -49,7 +50,8 @@ export function plantedSet() {
   const findings = [
     'KEY.Hy:5: error: no "." after the item number; the line is not read',
     'KEY.Hy:6: warning: item 51 again: answer "T" replaces "F" from line 2',
-    'TEST.TXT:301: error: item 300 begins with "301"; items are counted by position, so it gets the keys of item 300',
+    'TEST.TXT:301: error: item 300 begins with "301"; items are counted by position, ' +
+      'so it gets the keys of item 300',
     'TEST.TXT: error: only 398 item lines; item 399 is not listed',
   ];
   return {files, findings};
@@ -65,11 +67,13 @@ export function writeFiles(dir, files) {
 // words, each some 1/399 of the whole.
 export async function writeBigItems(dir, mib) {
   const words = [];
-  for (let i = 0; words.join(' ').length < 4096; ++i) words.push('word'.slice(0, 1 + (i * 7) % 4) + (i % 10));
+  for (let i = 0; words.join(' ').length < 4096; ++i)
+    words.push('word'.slice(0, 1 + (i * 7) % 4) + (i % 10));
   const chunk = Buffer.from(words.join(' ') + ' ');
   const perItem = Math.ceil((mib * 1024 * 1024) / 399 / chunk.length);
   const out = fs.createWriteStream(path.join(dir, 'TEST.TXT'));
-  const write = (b) => (out.write(b) ? Promise.resolve() : new Promise((r) => out.once('drain', r)));
+  const write = (b) =>
+    (out.write(b) ? Promise.resolve() : new Promise((r) => out.once('drain', r)));
   await write('A large invented questionnaire\r\n');
   for (let k = 1; k <= 399; ++k) {
     await write(`${k}. `);

@@ -16,7 +16,8 @@ import vm from 'node:vm';
 import zlib from 'node:zlib';
 
 import glue from '../../web/glue.js';
-import {plantedSet, readFixture, readStored, scaleNames, sourceDir, storedFixtures, writeFiles} from './fixtures.mjs';
+import {plantedSet, readFixture, readStored, scaleNames, sourceDir, storedFixtures, writeFiles}
+  from './fixtures.mjs';
 
 const compiled = new WebAssembly.Module(fs.readFileSync(process.env.ITEMKEYS_WASM));
 const decoder = new TextDecoder('latin1');
@@ -40,7 +41,9 @@ function memoryFile(name, bytes, reads) {
 function run(files, args = [], faults = {}, reads = null) {
   const chosen = [...files].map(([name, bytes]) => {
     const file = memoryFile(name, bytes, reads);
-    if (name === faults.unreadable) file.read = () => { throw Object.assign(new Error('unreadable'), {errno: faults.errno}); };
+    if (name === faults.unreadable) {
+      file.read = () => { throw Object.assign(new Error('unreadable'), {errno: faults.errno}); };
+    }
     return file;
   });
   const out = [];
@@ -77,7 +80,8 @@ test('line feeds, byte order marks and names in either case list alike', () => {
   const want = readStored('tests/data/basic.out');
   const variants = {
     'line feeds': edited(basic, {edit: (n, b) => withoutCr(b)}),
-    'byte order marks': edited(basic, {edit: (n, b) => (n === 'TEST.TXT' || n === 'KEY.F' ? Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), b]) : b)}),
+    'byte order marks': edited(basic, {edit: (n, b) => (n === 'TEST.TXT' || n === 'KEY.F'
+      ? Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), b]) : b)}),
     'lower case': edited(basic, {rename: (n) => n.toLowerCase()}),
     'upper case': edited(basic, {rename: (n) => n.toUpperCase()}),
   };
@@ -93,18 +97,25 @@ test('failures: status 1, no listing, one message naming the file', () => {
   const without = (...names) => new Map([...basic].filter(([n]) => !names.includes(n)));
   const cases = [
     ['missing key file', without('KEY.Pd'), {}, 'itemkeys: KEY.Pd: No such file or directory\n'],
-    ['missing item file', without('TEST.TXT'), {}, 'itemkeys: TEST.TXT: No such file or directory\n'],
+    ['missing item file', without('TEST.TXT'), {},
+      'itemkeys: TEST.TXT: No such file or directory\n'],
     ['several key files missing', without('KEY.Hs', 'KEY.L', 'TEST.TXT'), {},
       'itemkeys: KEY.Hs: No such file or directory\nitemkeys: KEY.L: No such file or directory\n' +
       'itemkeys: TEST.TXT: No such file or directory\n'],
-    ['several names match', new Map([...without('KEY.Hs'), ['KEY.HS', Buffer.alloc(0)], ['key.hs', Buffer.alloc(0)]]), {},
-      'itemkeys: KEY.Hs: several files match ignoring case\n'],
-    ['a file the browser cannot read', basic, {unreadable: 'KEY.F'}, 'itemkeys: KEY.F: Input/output error\n'],
-    ['a file found by its case, unreadable', edited(basic, {rename: (n) => (n === 'KEY.Pt' ? 'key.pt' : n)}),
+    ['several names match',
+      new Map([...without('KEY.Hs'), ['KEY.HS', Buffer.alloc(0)], ['key.hs', Buffer.alloc(0)]]),
+      {}, 'itemkeys: KEY.Hs: several files match ignoring case\n'],
+    ['a file the browser cannot read', basic, {unreadable: 'KEY.F'},
+      'itemkeys: KEY.F: Input/output error\n'],
+    ['a file found by its case, unreadable',
+      edited(basic, {rename: (n) => (n === 'KEY.Pt' ? 'key.pt' : n)}),
       {unreadable: 'key.pt', errno: 21}, 'itemkeys: key.pt: Is a directory\n'],
-    ['output that cannot be written', basic, {writeErrno: 28}, 'itemkeys: write error: No space left on device\n'],
-    ['UTF-16 text', edited(basic, {edit: (n, b) => (n === 'TEST.TXT' ? Buffer.from('\xff\xfe1\x00.\x00', 'latin1') : b)}), {},
-      'itemkeys: TEST.TXT: UTF-16 text; save it as plain text (ANSI or DOS)\n'],
+    ['output that cannot be written', basic, {writeErrno: 28},
+      'itemkeys: write error: No space left on device\n'],
+    ['UTF-16 text',
+      edited(basic, {edit: (n, b) =>
+        (n === 'TEST.TXT' ? Buffer.from('\xff\xfe1\x00.\x00', 'latin1') : b)}),
+      {}, 'itemkeys: TEST.TXT: UTF-16 text; save it as plain text (ANSI or DOS)\n'],
   ];
   for (const [what, files, faults, message] of cases) {
     const r = run(files, [], faults);
@@ -134,16 +145,19 @@ test('the key sheet of the sample, byte for byte; no key sheet when a key file i
   const sample = readFixture('examples/sample');
   const r = run(sample, ['--scales']);
   assert.deepEqual([r.status, r.err], [0, '']);
-  assert.ok(r.out.equals(readStored('tests/data/sample-scales.txt')), 'the key sheet differs from tests/data/sample-scales.txt');
+  assert.ok(r.out.equals(readStored('tests/data/sample-scales.txt')),
+    'the key sheet differs from tests/data/sample-scales.txt');
   sample.delete('KEY.Pd');
   const missing = run(sample, ['--scales']);
-  assert.deepEqual([missing.status, missing.out.length, missing.err], [1, 0, 'itemkeys: KEY.Pd: No such file or directory\n']);
+  assert.deepEqual([missing.status, missing.out.length, missing.err],
+    [1, 0, 'itemkeys: KEY.Pd: No such file or directory\n']);
 });
 
 test('--help and --version', () => {
   const help = run(new Map(), ['--help']);
   assert.equal(help.status, 0);
-  assert.match(decoder.decode(help.out), /^Usage: itemkeys \[--check \| --scales \| --help \| --version\]\n/);
+  assert.match(decoder.decode(help.out),
+    /^Usage: itemkeys \[--check \| --scales \| --help \| --version\]\n/);
   const version = run(new Map(), ['--check', '--version']);
   assert.equal(version.status, 0);
   assert.match(decoder.decode(version.out), /^itemkeys \d+\.\d+\n/);
@@ -175,27 +189,31 @@ test('long inputs: read in blocks, listed as the plain reference lists them', ()
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'itemkeys-module-'));
   try {
     writeFiles(dir, files);
-    const want = execFileSync('python3', [path.join(sourceDir, 'tests/reference_listing'), dir], {maxBuffer: 1 << 30});
+    const want = execFileSync('python3', [path.join(sourceDir, 'tests/reference_listing'), dir],
+      {maxBuffer: 1 << 30});
     const reads = {count: 0, big: 0};
     const r = run(files, [], {}, reads);
     assert.deepEqual([r.status, r.err], [0, '']);
     assert.ok(r.out.equals(want), 'the listing differs from the reference');
     assert.equal(reads.big, 0, 'a read larger than a block');
-    assert.ok(reads.count > files.get('TEST.TXT').length / (256 * 1024), 'the item file was not read in blocks');
+    assert.ok(reads.count > files.get('TEST.TXT').length / (256 * 1024),
+      'the item file was not read in blocks');
   } finally {
     fs.rmSync(dir, {recursive: true, force: true});
   }
 });
 
 test('the names the page lists, in the order the tool reads them', () => {
-  assert.deepEqual(glue.expectedNames(compiled), [...scaleNames.map((n) => `KEY.${n}`), 'TEST.TXT']);
+  assert.deepEqual(glue.expectedNames(compiled),
+    [...scaleNames.map((n) => `KEY.${n}`), 'TEST.TXT']);
 });
 
 // The page's worker under node: web/worker.js in a context of its own, its
 // module the one under test, deflated as the page holds it.  GLUE wraps the
 // glue it sees.  Files are as the page sends them ({name, size, slice});
-// a file named in unreadable throws as a file changed on disk does.
-async function startWorker({wrap = (g) => g, unreadable = ''} = {}) {
+// a file named in unreadable throws as a file changed on disk does, once
+// it has been read through the window READABLE times.
+async function startWorker({wrap = (g) => g, unreadable = '', readable = 0} = {}) {
   const wasm = fs.readFileSync(process.env.ITEMKEYS_WASM);
   const source = fs.readFileSync(path.join(sourceDir, 'web/worker.js'), 'utf8')
     .replace('@MODULE@', zlib.deflateRawSync(wasm).toString('base64'));
@@ -207,7 +225,9 @@ async function startWorker({wrap = (g) => g, unreadable = ''} = {}) {
     self: {postMessage(m) { messages.push(m); if (m.type === 'ready') ready(); }},
     FileReaderSync: class {
       readAsArrayBuffer(slice) {
-        if (slice.name === unreadable) throw new DOMException('changed', 'NotReadableError');
+        if (slice.name === unreadable && readable-- <= 0) {
+          throw new DOMException('changed', 'NotReadableError');
+        }
         return new Uint8Array(slice.bytes).buffer;
       }
     },
@@ -218,11 +238,16 @@ async function startWorker({wrap = (g) => g, unreadable = ''} = {}) {
   const chosen = (name, bytes) => ({
     name,
     size: bytes.length,
-    slice: (a, b) => ({name, bytes: bytes.subarray(a, b), arrayBuffer: async () => new Uint8Array(bytes.subarray(a, b)).buffer}),
+    slice: (a, b) => ({
+      name,
+      bytes: bytes.subarray(a, b),
+      arrayBuffer: async () => new Uint8Array(bytes.subarray(a, b)).buffer,
+    }),
   });
   return async (files) => {
     messages = [];
-    await context.self.onmessage({data: {files: [...files].map(([name, bytes]) => chosen(name, bytes))}});
+    await context.self.onmessage(
+      {data: {files: [...files].map(([name, bytes]) => chosen(name, bytes))}});
     // Plain objects of this realm, for deepEqual; the Blob kept as it is.
     const done = messages.find((m) => m.type === 'done');
     const blob = done.listing.output.blob;
@@ -235,7 +260,8 @@ const blobBytes = async (blob) => Buffer.from(await blob.arrayBuffer());
 test('the worker: the listing, the findings by file with their lines as they stand', async () => {
   const {files} = plantedSet();
   // Line 5 of KEY.Hy in the Windows code page, with a control byte.
-  files.set('KEY.Hy', Buffer.concat([files.get('KEY.Hy').subarray(0, -13), Buffer.from('52 T caf\xe9\x07\r\n51. T\r\n', 'latin1')]));
+  files.set('KEY.Hy', Buffer.concat([files.get('KEY.Hy').subarray(0, -13),
+    Buffer.from('52 T caf\xe9\x07\r\n51. T\r\n', 'latin1')]));
   // Line 301 of TEST.TXT in UTF-8, longer than is shown.
   files.set('TEST.TXT', Buffer.from(files.get('TEST.TXT').toString('latin1')
     .replace('301. Statement 301.', `301. Naïve – 301${'ü'.repeat(100)}.`), 'utf8'));
@@ -243,65 +269,89 @@ test('the worker: the listing, the findings by file with their lines as they sta
   const done = await runWorker(files);
   const direct = run(files);
   assert.equal(done.listing.status, 0);
-  assert.ok((await blobBytes(done.blob)).equals(direct.out), 'the listing differs from the module run directly');
+  assert.ok((await blobBytes(done.blob)).equals(direct.out),
+    'the listing differs from the module run directly');
   assert.equal(done.listing.output.size, direct.out.length);
-  const shown = done.check.findings.files.map((f) => [f.name, f.findings.map((x) => [x.line, x.severity, x.text])]);
+  const shown = done.check.findings.files.map((f) =>
+    [f.name, f.findings.map((x) => [x.line, x.severity, x.text])]);
   assert.deepEqual(shown, [
     ['KEY.Hy', [[5, 'error', '52 T café␇'], [6, 'warning', '51. T']]],
-    ['TEST.TXT', [[301, 'error', `301. Naïve – 301${'ü'.repeat(90)}…`], [0, 'error', undefined]]],
+    ['TEST.TXT',
+      [[301, 'error', `301. Naïve – 301${'ü'.repeat(90)}…`], [0, 'error', undefined]]],
   ]);
-  const total = done.check.findings.counts.error + done.check.findings.counts.warning + done.check.findings.counts.note;
-  assert.deepEqual([done.check.status, total, done.check.findings.total, done.changed], [1, 4, 4, []]);
+  const {counts} = done.check.findings;
+  const total = counts.error + counts.warning + counts.note;
+  assert.deepEqual([done.check.status, total, done.check.findings.total, done.changed],
+    [1, 4, 4, []]);
 });
 
-test('the worker: thousands of findings counted, the first 500 kept; a file changed on disk named', async () => {
+test('the worker: thousands of findings counted, the first 500 kept; ' +
+  'a file changed on disk named', async () => {
   const files = readFixture('examples/sample');
   let keys = '';
   // Items keyed again, items the listing never shows, answers neither T
   // nor F: findings of every severity, mixed, before and after the 500th.
-  for (let i = 0; i < 3000; ++i) keys += i % 5 === 0 ? `${400 + (i % 500)}. T\r\n` : `${1 + (i % 399)}. ${i % 7 ? 'T' : 'x'}\r\n`;
+  for (let i = 0; i < 3000; ++i) {
+    keys += i % 5 === 0 ? `${400 + (i % 500)}. T\r\n`
+      : `${1 + (i % 399)}. ${i % 7 ? 'T' : 'x'}\r\n`;
+  }
   files.set('KEY.F', Buffer.from(keys));
   const done = await (await startWorker())(files);
   const {findings} = done.check;
   const direct = decoder.decode(run(files, ['--check']).out).split('\n').filter(Boolean);
   assert.equal(findings.total, direct.length);
   const want = {error: 0, warning: 0, note: 0};
-  for (const line of direct) want[(/^[^:]*(?::\d+)?: (error|warning|note): /.exec(line) || [0, 'error'])[1]] += 1;
+  for (const line of direct) {
+    want[(/^[^:]*(?::\d+)?: (error|warning|note): /.exec(line) || [0, 'error'])[1]] += 1;
+  }
   assert.deepEqual(findings.counts, want);
   assert.deepEqual(findings.files[0].counts, want);
   assert.equal(findings.shown, 500);
   assert.equal(findings.files[0].findings.length, 500);
-  assert.deepEqual([findings.files[0].findings[0].line, findings.files[0].findings[0].text], [1, '400. T']);
+  assert.deepEqual([findings.files[0].findings[0].line, findings.files[0].findings[0].text],
+    [1, '400. T']);
 
-  const changed = await (await startWorker({unreadable: 'KEY.Pd'}))(new Map([...readFixture('examples/sample'),
-    ['KEY.Pd', Buffer.alloc(300 * 1024, 'x')]]));
+  const changed = await (await startWorker({unreadable: 'KEY.Pd'}))(
+    new Map([...readFixture('examples/sample'), ['KEY.Pd', Buffer.alloc(300 * 1024, 'x')]]));
   assert.deepEqual(changed.changed, ['KEY.Pd']);
   assert.equal(changed.listing.status, 1);
+  // Changed once the listing has read it: the check alone fails.
+  const checkOnly = await (await startWorker({unreadable: 'KEY.Pd', readable: 1}))(
+    new Map([...readFixture('examples/sample'), ['KEY.Pd', Buffer.alloc(300 * 1024, 'x')]]));
+  assert.deepEqual([checkOnly.listing.status, checkOnly.check.status, checkOnly.changed],
+    [0, 2, ['KEY.Pd']]);
 });
 
 test('the worker: a megabyte of messages decoded whole; the key sheet parsed', async () => {
-  const sheet = 'F: 3 T, 2 F, 1 other, 1 not listed\r\n  T: 12 30 201\r\n  F: 7 8\r\n  other: 14=t\r\n' +
-    '  not listed: 450=T\r\n\r\nK: 0 T, 0 F, 0 other\r\n\r\nHs: 30 T, 0 F, 0 other\r\n  T: 1 2 3\r\n    4 5\r\n';
+  const sheet = 'F: 3 T, 2 F, 1 other, 1 not listed\r\n  T: 12 30 201\r\n  F: 7 8\r\n' +
+    '  other: 14=t\r\n  not listed: 450=T\r\n\r\nK: 0 T, 0 F, 0 other\r\n\r\n' +
+    'Hs: 30 T, 0 F, 0 other\r\n  T: 1 2 3\r\n    4 5\r\n';
   const wrap = (g) => ({...g, run(module, files, args, sink) {
     const bytes = (text) => new TextEncoder().encode(text);
     if (args[1] === '--scales') { sink.out(bytes(sheet)); return 0; }
-    if (args[1] === '--check') { sink.err(new Uint8Array(1 << 20).fill(120)); sink.err(bytes('\n')); return 2; }
+    if (args[1] === '--check') {
+      sink.err(new Uint8Array(1 << 20).fill(120));
+      sink.err(bytes('\n'));
+      return 2;
+    }
     return g.run(module, files, args, sink);
   }});
   const done = await (await startWorker({wrap}))(readFixture('examples/sample'));
   assert.equal(done.check.messages.length, (1 << 20) + 1);
   assert.deepEqual(done.scales.scales, [
-    {name: 'F', t: 3, f: 2, other: 1, lists: [{label: 'T', items: '12 30 201'}, {label: 'F', items: '7 8'},
-      {label: 'other', items: '14=t'}, {label: 'not listed', items: '450=T'}]},
+    {name: 'F', t: 3, f: 2, other: 1, lists: [{label: 'T', items: '12 30 201'},
+      {label: 'F', items: '7 8'}, {label: 'other', items: '14=t'},
+      {label: 'not listed', items: '450=T'}]},
     {name: 'K', t: 0, f: 0, other: 0, lists: []},
     {name: 'Hs', t: 30, f: 0, other: 0, lists: [{label: 'T', items: '1 2 3 4 5'}]},
   ]);
 });
 
-test('the worker: files read through its window, whitespace read again across it, listed whole', async () => {
+test('the worker: files read through its window, whitespace read again across it, ' +
+  'listed whole', async () => {
   const files = readFixture('examples/sample');
-  files.set('TEST.TXT', Buffer.from('Title\r\n1. a' + ' \t'.repeat(3 * 1024 * 1024) + 'b\r\n2. c\r\n' +
-    'x'.repeat(5 * 1024 * 1024) + '\r\n'));
+  files.set('TEST.TXT', Buffer.from('Title\r\n1. a' + ' \t'.repeat(3 * 1024 * 1024) +
+    'b\r\n2. c\r\n' + 'x'.repeat(5 * 1024 * 1024) + '\r\n'));
   const done = await (await startWorker())(files);
   assert.equal(done.listing.status, 0);
   assert.ok((await blobBytes(done.blob)).equals(run(files).out), 'the listing differs');

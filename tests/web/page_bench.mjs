@@ -33,9 +33,14 @@ if (!exe || pages.length === 0 || pages.some((p) => p.length !== 2)) {
 // Writes the fourteen key files of about MIB MiB in all into DIR.
 function writeKeyFiles(dir, mib) {
   let seed = 19;
-  const random = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return Math.floor(seed / 65536) % n; };
+  const random = (n) => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return Math.floor(seed / 65536) % n;
+  };
   let text = '';
-  while (text.length < (mib * 1024 * 1024) / scaleNames.length) text += `${1 + random(999)}. ${'TF'[random(2)]}\r\n`;
+  while (text.length < (mib * 1024 * 1024) / scaleNames.length) {
+    text += `${1 + random(999)}. ${'TF'[random(2)]}\r\n`;
+  }
   for (const name of scaleNames) fs.writeFileSync(path.join(dir, `KEY.${name}`), text);
 }
 
@@ -43,7 +48,8 @@ function writeKeyFiles(dir, mib) {
 function timed(command, dir) {
   return new Promise((resolve, reject) => {
     const started = process.hrtime.bigint();
-    const child = spawn(command[0], command.slice(1), {cwd: dir, stdio: ['ignore', 'ignore', 'ignore']});
+    const child = spawn(command[0], command.slice(1),
+      {cwd: dir, stdio: ['ignore', 'ignore', 'ignore']});
     child.on('error', reject);
     child.on('close', () => resolve(Number(process.hrtime.bigint() - started) / 1e9));
   });
@@ -72,8 +78,8 @@ try {
     const bytes = names.reduce((sum, n) => sum + fs.statSync(path.join(dir, n)).size, 0);
     const commands = [
       ['itemkeys', () => timed([exe], dir)],
-      ['itemkeys, --check, --scales', async () => (await timed([exe], dir)) + (await timed([exe, '--check'], dir)) +
-        (await timed([exe, '--scales'], dir))],
+      ['itemkeys, --check, --scales', async () => (await timed([exe], dir)) +
+        (await timed([exe, '--check'], dir)) + (await timed([exe, '--scales'], dir))],
       ...pages.map(([name, file]) => [`page ${name}`, async (heaps) => {
         const {page} = await openPage(browser, file);
         const sampler = await sampleHeaps(page);
@@ -93,18 +99,24 @@ try {
     for (let r = 0; r < rounds; ++r) {
       for (const [i, [, run]] of commands.entries()) times[i].push(await run(heaps[i]));
     }
-    const median = (list) => { const s = [...list].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+    const median = (list) => {
+      const s = [...list].sort((a, b) => a - b);
+      return s[Math.floor(s.length / 2)];
+    };
     const reference = median(times[0]);
     for (const [i, [name]] of commands.entries()) {
       const t = median(times[i]);
       const heap = heaps[i].length ? `${(Math.max(...heaps[i]) / 1048576).toFixed(1)} MiB` : '';
-      rows.push(`${label.padEnd(14)} | ${name.padEnd(28)} | ${(t * 1000).toFixed(0).padStart(7)} ms | ` +
-        `${(bytes / t / 1e6).toFixed(0).padStart(5)} MB/s | ${(t / reference).toFixed(2).padStart(6)} | ${heap}`);
+      rows.push(`${label.padEnd(14)} | ${name.padEnd(28)} | ` +
+        `${(t * 1000).toFixed(0).padStart(7)} ms | ` +
+        `${(bytes / t / 1e6).toFixed(0).padStart(5)} MB/s | ` +
+        `${(t / reference).toFixed(2).padStart(6)} | ${heap}`);
     }
   }
 } finally {
   await close();
   fs.rmSync(work, {recursive: true, force: true});
 }
-console.log(`case           | command                      |     median |   speed  | ratio  | JS heap growth (${rounds} rounds)`);
+console.log('case           | command                      |     median |   speed  | ratio  | ' +
+  `JS heap growth (${rounds} rounds)`);
 for (const row of rows) console.log(row);

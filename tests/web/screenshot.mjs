@@ -15,7 +15,9 @@ const [pagePath, out] = process.argv.slice(2);
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'itemkeys-screenshot-'));
 const {browser, close} = await launch();
 try {
-  for (const [name, files] of [['page.png', readFixture('examples/sample')], ['page-findings.png', plantedSet().files]]) {
+  const shots = [['page.png', readFixture('examples/sample')],
+    ['page-findings.png', plantedSet().files]];
+  for (const [name, files] of shots) {
     const dir = path.join(scratch, name);
     writeFiles(dir, files);
     const {page} = await openPage(browser, pagePath, 900);
