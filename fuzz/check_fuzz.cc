@@ -22,6 +22,60 @@ namespace {
 bool space(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
+// What leads LINE before its text, as a finding says it: "" for nothing,
+// else "whitespace", "a NUL byte" or "a no-break space" (A0, or C2 and
+// A0), the last of these that stands among it; *START is where the text
+// starts (npos: nowhere).
+std::string lead_of(const std::string &line, std::size_t *start) {
+  std::size_t i = 0;
+  int kind = 0;
+  for (; i < line.size(); ++i) {
+    unsigned char u = static_cast<unsigned char>(line[i]);
+    int k = u == 0xa0 || u == 0xc2 ? 3 : u == 0 ? 2 : space(line[i]) ? 1 : 0;
+    if (k == 0) break;
+    kind = std::max(kind, k);
+  }
+  *start = i < line.size() ? i : std::string::npos;
+  const char *const words[] = {"", "whitespace", "a NUL byte", "a no-break space"};
+  return words[kind];
+}
+
+// The lines of BYTES as dos_lines splits them, CRs kept.
+std::vector<std::string> raw_lines(std::string bytes) {
+  if (bytes.compare(0, 3, "\xef\xbb\xbf") == 0) bytes.erase(0, 3);
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+  std::vector<std::string> lines(1);
+  for (char c : bytes) {
+    if (c == '\n')
+      lines.emplace_back();
+    else
+      lines.back() += c;
+  }
+  if (lines.back().find_first_not_of('\r') == std::string::npos) lines.pop_back();
+  return lines;
+}
+
+// Whether the text after some CR inside RAW, a line, up to the next CR,
+// would start a line, by STARTS (its first 254 bytes), where what stands
+// before that CR is more than digits.
+template <typename starts_line>
+bool glued_line(const std::string &raw, starts_line starts) {
+  std::string before;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '\r') {
+      before += raw[i];
+      continue;
+    }
+    std::size_t j = raw.find_first_not_of('\r', i);
+    if (j == std::string::npos) return false;
+    if (!before.empty() && before.find_first_not_of("0123456789") != std::string::npos &&
+        starts(raw.substr(j, std::min(raw.find('\r', j), raw.size()) - j).substr(0, 254)))
+      return true;
+    i = j - 1;
+  }
+  return false;
+}
+
 // What byte U, 128 or more, is in Windows text (code page 1252).
 std::string windows_byte(unsigned u) {
   if (u >= 0xc0) return "an accented letter";
@@ -42,6 +96,7 @@ std::string windows_byte(unsigned u) {
       return "a quote";
     case 0x85:
       return "an ellipsis";
+    case 0x8a:
     case 0x8c:
     case 0x8e:
     case 0x9a:
@@ -91,21 +146,21 @@ char for_digit(char c) {
 }
 
 // LINE with the letters typed for digits in its leading run of digits and
-// such letters made digits, when that run has both; "" otherwise.  *LETTER
-// is the first letter.
-std::string digits_for_letters(std::string line, char *letter) {
+// such letters made digits, when that run has a letter; "" otherwise.
+// *LETTER is the first letter, *REAL whether the run has a digit too.
+std::string digits_for_letters(std::string line, char *letter, bool *real) {
   std::size_t i = 0;
-  bool real = false;
+  *real = false;
   *letter = 0;
   for (; i < line.size() && (digit(line[i]) || for_digit(line[i])); ++i) {
     if (digit(line[i])) {
-      real = true;
+      *real = true;
     } else {
       if (*letter == 0) *letter = line[i];
       line[i] = for_digit(line[i]);
     }
   }
-  return real && *letter != 0 ? line : "";
+  return *letter != 0 ? line : "";
 }
 
 std::string letter_finding(char letter) {
@@ -185,35 +240,61 @@ key_parse parse_key(const std::string &line) {
 std::string plain_key_findings(const std::string &name, const std::string &bytes,
                                std::string *listed) {
   std::vector<std::string> lines = dos_lines(bytes);
+  std::vector<std::string> raw = raw_lines(bytes);
+  hidden h = hidden_text(bytes, [](const std::string &line) {
+    key_parse k = parse_key(line);
+    return k.digits > 0 && k.dot && k.number < 1000 && k.answer != std::string::npos;
+  });
   // Each line's finding but those about keys past 399, and what it keys.
   struct judged {
     std::string finding;
     bool keyed = false;
     unsigned long item = 0;
+    bool glued = false;
   };
   std::vector<judged> judge(lines.size());
   std::vector<char> answer(1000, ' ');
   std::vector<std::size_t> keyed(1000, 0);
-  bool any = false;
+  bool any = false, any_listed = false;
+  auto keys = [](const std::string &line) {
+    key_parse k = parse_key(line);
+    return k.digits > 0 && k.dot && k.number < 1000 && k.answer != std::string::npos;
+  };
   for (std::size_t n = 1; n <= lines.size(); ++n) {
     std::string line = lines[n - 1].substr(0, 254);
     std::string &out = judge[n - 1].finding;
     std::string at = name + ":" + std::to_string(n) + ": ";
+    bool is_glued = glued_line(raw[n - 1], keys);
+    judge[n - 1].glued = is_glued;
+    std::string glued = is_glued && !h.cr_only
+                            ? at + "error: a CR alone ends a line here, so the key line after it "
+                                   "is not read; save the file with CR LF line ends\n"
+                            : "";
     if (line.empty()) continue;
-    if (space(line[0])) {
-      std::size_t i = lines[n - 1].find_first_not_of(" \t\n\v\f\r");
-      if (i == std::string::npos) continue;
-      key_parse k = parse_key(lines[n - 1].substr(i, 254));
-      if (k.digits > 0 && k.dot && k.number < 1000 && k.answer != std::string::npos)
-        out = at + "error: starts with whitespace, so it is not read as a key line\n";
+    std::size_t start;
+    std::string lead = lead_of(lines[n - 1], &start);
+    if (!lead.empty()) {
+      out = glued;
+      if (start == std::string::npos || is_glued) continue;
+      if (keys(lines[n - 1].substr(start, 254)))
+        out = at + "error: starts with " + lead + ", so it is not read as a key line" +
+              (lead == "whitespace" ? "" : "; delete it") + "\n";
       continue;
     }
     key_parse k = parse_key(line);
+    if (is_glued && !keys(line)) {
+      out = glued;
+      continue;
+    }
     char letter;
-    std::string fixed = digits_for_letters(line, &letter);
+    bool real;
+    std::string fixed = digits_for_letters(line, &letter, &real);
     if ((k.digits == 0 || !k.dot) && !fixed.empty()) {
       key_parse f = parse_key(fixed);
-      if (f.dot && f.number < 1000 && f.answer != std::string::npos) {
+      if (f.dot && f.number < 1000 && f.answer != std::string::npos &&
+          (real || (f.number >= 1 && f.number <= 399 &&
+                    (fixed[f.answer] == 'T' || fixed[f.answer] == 'F') &&
+                    (f.answer + 1 == fixed.size() || space(fixed[f.answer + 1]))))) {
         out = at + letter_finding(letter);
         continue;
       }
@@ -233,24 +314,38 @@ std::string plain_key_findings(const std::string &name, const std::string &bytes
       continue;
     }
     any = true;
+    any_listed = any_listed || (k.number >= 1 && k.number <= 399);
     judge[n - 1].keyed = true;
     judge[n - 1].item = k.number;
-    if (k.number > 399) continue;
     char a = line[k.answer];
+    std::size_t r = digit(a) ? k.answer : k.answer + 1;
+    while (r < line.size() &&
+           (space(line[r]) || line[r] == ',' || line[r] == ';' || line[r] == '/'))
+      ++r;
+    std::string rest = line.substr(r);
+    key_parse second = parse_key(rest);
+    std::string second_key =
+        second.digits > 0 && second.dot && second.number < 1000 &&
+                second.answer != std::string::npos
+            ? at + "error: a second key, for item " + std::to_string(second.number) +
+                  ", is not read" +
+                  (digit(a) ? ", and item " + item + " gets the answer " + quoted(a) : "") +
+                  "; put it on a line of its own\n"
+            : "";
+    if (k.number > 399) {
+      out = is_glued ? glued : second_key;
+      continue;
+    }
     char before = answer[k.number];
     std::size_t before_line = keyed[k.number];
     answer[k.number] = a;
     keyed[k.number] = n;
-    std::size_t r = k.answer + 1;
-    while (r < line.size() && space(line[r])) ++r;
-    std::string rest = line.substr(r);
-    key_parse second = parse_key(rest);
     bool second_answer = !rest.empty() && (rest[0] == 'T' || rest[0] == 'F') &&
                          (rest.size() == 1 || space(rest[1]));
-    if (second.digits > 0 && second.dot && second.number < 1000 &&
-        second.answer != std::string::npos)
-      out = at + "error: a second key, for item " + std::to_string(second.number) +
-            ", is not read; put it on a line of its own\n";
+    if (is_glued)
+      out = glued;
+    else if (!second_key.empty())
+      out = second_key;
     else if (k.number == 0)
       out = at + "warning: item 0 is not listed (the listing covers items 1 to 399)\n";
     else if (a != 'T' && a != 'F')
@@ -267,11 +362,11 @@ std::string plain_key_findings(const std::string &name, const std::string &bytes
   // The heading: the first line with text, when no key line, no finding,
   // and not indented.
   std::size_t first = 0;
-  while (first < lines.size() &&
-         lines[first].find_first_not_of(" \t\n\v\f\r") == std::string::npos)
+  std::size_t start = std::string::npos;
+  while (first < lines.size() && (lead_of(lines[first], &start), start == std::string::npos))
     ++first;
-  if (first < lines.size() && !space(lines[first][0]) && !digit(lines[first][0]) &&
-      judge[first].finding.empty()) {
+  if (first < lines.size() && start == 0 && !digit(lines[first][0]) &&
+      judge[first].finding.empty() && !judge[first].glued) {
     std::string heading = lines[first].substr(0, 254);
     // For each scale, the two shapes of a heading that names it.
     static const std::vector<std::pair<std::regex, std::regex>> shapes = [] {
@@ -299,7 +394,8 @@ std::string plain_key_findings(const std::string &name, const std::string &bytes
       }
   }
   // A key past 399 is in a block when the key line before it keys past
-  // 399, or the next line that keys or has a finding does.
+  // 399, or, when it has no finding of its own, the next line that keys or
+  // has a finding does.
   std::string out;
   bool before_high = false;
   unsigned long count = 0, least = 1000, most = 0;
@@ -307,7 +403,7 @@ std::string plain_key_findings(const std::string &name, const std::string &bytes
     const judged &j = judge[n];
     if (j.keyed && j.item > 399) {
       bool block = before_high;
-      for (std::size_t m = n + 1; !block && m < lines.size(); ++m) {
+      for (std::size_t m = n + 1; !block && j.finding.empty() && m < lines.size(); ++m) {
         if (judge[m].keyed) {
           block = judge[m].item > 399;
           break;
@@ -326,10 +422,6 @@ std::string plain_key_findings(const std::string &name, const std::string &bytes
     if (j.keyed) before_high = j.item > 399;
     out += j.finding;
   }
-  hidden h = hidden_text(bytes, [](const std::string &line) {
-    key_parse k = parse_key(line);
-    return k.digits > 0 && k.dot && k.number < 1000 && k.answer != std::string::npos;
-  });
   out += ctrl_z_finding(name, h, "key line");
   if (count > 0)
     out += name + ": note: " + std::to_string(count) +
@@ -341,20 +433,23 @@ std::string plain_key_findings(const std::string &name, const std::string &bytes
     out += name + cr_only_finding;
   else if (!any)
     out += name + ": error: no key lines; the scale keys no item\n";
+  else if (!any_listed)
+    out += name + ": error: no key of a listed item; the scale keys no item\n";
   *listed = std::string(answer.begin() + 1, answer.begin() + 400);
   return out;
 }
 
 // Whether LINE, whole, is a page header: a number with "-" before and
-// after it or "Page" before it, whitespace around; at most 40 bytes.
+// after it or "Page" before it, maybe "of" and a number after it,
+// whitespace around; at most 40 bytes.
 bool page_header(const std::string &line) {
   static const std::regex shape(
       "[ \t\n\v\f\r]*(-[ \t\n\v\f\r]*)?((Page|page|PAGE)[ \t\n\v\f\r]*)?[0-9]+[ "
-      "\t\n\v\f\r]*(-[ \t\n\v\f\r]*)?");
+      "\t\n\v\f\r]*((of|OF)[ \t\n\v\f\r]*[0-9]+[ \t\n\v\f\r]*)?(-[ \t\n\v\f\r]*)?");
   std::smatch m;
   if (line.size() > 40 || !std::regex_match(line, m, shape)) return false;
-  if (m[4].matched && !m[1].matched) return false;
-  return m[2].matched || m[4].matched;
+  if (m[6].matched && !m[1].matched) return false;
+  return m[2].matched || m[6].matched;
 }
 
 // DIGITS, a decimal number, plus one.
@@ -393,26 +488,43 @@ std::string plain_item_findings(const std::string &bytes) {
                                                         : told_loose + told_header;
     loose = header = 0;
   };
+  std::vector<std::string> raw = raw_lines(bytes);
+  bool cr_only = hidden_text(bytes, [](const std::string &) { return false; }).cr_only;
+  auto starts = [](const std::string &line) {
+    std::size_t d = 0;
+    while (d < line.size() && digit(line[d])) ++d;
+    return d > 0 && d < line.size() && line[d] == '.';
+  };
   for (std::size_t n = 1; n <= lines.size() && items < 399; ++n) {
     const std::string &line = lines[n - 1];
     if (line.empty()) continue;
+    std::string glued = glued_line(raw[n - 1], starts) && !cr_only
+                            ? "TEST.TXT:" + std::to_string(n) +
+                                  ": error: a CR alone ends a line here, so the item line after "
+                                  "it is not listed; save the file with CR LF line ends\n"
+                            : "";
+    bool is_glued = glued_line(raw[n - 1], starts);
     if (!digit(line[0])) {
-      std::size_t start = line.find_first_not_of(" \t\n\v\f\r");
+      std::size_t start;
+      std::string lead = lead_of(line, &start);
       std::string text = start == std::string::npos ? "" : line.substr(start);
       std::string head = text.substr(0, 40);
       std::size_t d = 0;
       while (d < head.size() && digit(head[d])) ++d;
       char letter;
-      std::string fixed = digits_for_letters(head, &letter);
+      bool real;
+      std::string fixed = digits_for_letters(head, &letter, &real);
       std::size_t f = 0;
       while (f < fixed.size() && digit(fixed[f])) ++f;
       std::string at = "TEST.TXT:" + std::to_string(n) + ": ";
-      if (start > 0 && d > 0 && d < head.size() && head[d] == '.') {
+      if (is_glued) {
         tell_gap();
-        out += at +
-               "error: starts with whitespace, so it is not read as an item; delete the "
-               "spaces\n";
-      } else if (start == 0 && f < fixed.size() && fixed[f] == '.') {
+        out += glued;
+      } else if (!lead.empty() && d > 0 && d < head.size() && head[d] == '.') {
+        tell_gap();
+        out += at + "error: starts with " + lead + ", so it is not read as an item; delete " +
+               (lead == "whitespace" ? "the spaces\n" : "it\n");
+      } else if (start == 0 && real && f < fixed.size() && fixed[f] == '.') {
         tell_gap();
         out += at + letter_finding(letter);
       } else if (text.empty() || items == 0) {
@@ -439,6 +551,7 @@ std::string plain_item_findings(const std::string &bytes) {
              "\"; items are counted by position, so it gets the keys of item " +
              std::to_string(items) + "\n";
     }
+    out += glued;
     last = number;
     last_shown = d > 20 ? line.substr(0, 20) + "..." : line.substr(0, d);
   }
@@ -495,13 +608,14 @@ std::string without_line(const std::string &bytes, std::size_t line, bool cut) {
 //   - a line said to key an item keys it: the table of the file cut after
 //     it has an answer for the item, another than cut before it when the
 //     line replaces an answer;
-//   - a file said to key nothing leaves its column blank.
+//   - a file said to key nothing leaves its column blank, one said to key
+//     no listed item leaves items 1 to 399 blank.
 // At most a few findings an input, for speed.
 void hold_against_table(const std::string &findings, const std::vector<std::string> &files) {
   static const std::regex line_finding(
       "KEY\\.(\\w+):(\\d+): \\w+: (.*(is not read|item (\\d+) again|for item (\\d+)|item "
       "(\\d+) is not listed).*)");
-  static const std::regex no_keys("KEY\\.(\\w+): error: no key lines.*");
+  static const std::regex no_keys("KEY\\.(\\w+): error: no key (lines|of a listed item).*");
   std::istringstream lines(findings);
   std::string finding;
   for (int held = 0; held < 4 && std::getline(lines, finding); ++held) {
@@ -512,12 +626,15 @@ void hold_against_table(const std::string &findings, const std::vector<std::stri
     while (fuzz_scales[file] != m[1].str()) ++file;
     const std::string &bytes = files[static_cast<std::size_t>(file)];
     std::string whole = loaded_column(file, bytes);
-    if (!about_line) {
+    if (!about_line && m[2].str() == "lines") {
       FUZZ_CHECK(whole == std::string(item_rows, ' '));
+    } else if (!about_line) {
+      FUZZ_CHECK(whole.substr(1, 399) == std::string(399, ' '));
     } else {
       std::size_t line = std::stoul(m[2].str());
       if (m[4].str() == "is not read" && m[3].str().find("a second key") == std::string::npos &&
-          m[3].str().find("Ctrl-Z") == std::string::npos) {
+          m[3].str().find("Ctrl-Z") == std::string::npos &&
+          m[3].str().find("a CR alone") == std::string::npos) {
         FUZZ_CHECK(loaded_column(file, without_line(bytes, line, false)) == whole);
       } else if (m[4].str() != "is not read") {
         std::size_t item = std::stoul(m[5].matched   ? m[5].str()

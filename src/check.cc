@@ -3,22 +3,27 @@
 // Key files: each line is read as the listing reads it (its first
 // key_line_keep bytes, CRs dropped) and parsed by parse_key_line, and gets
 // at most one finding, the first that applies:
+//   - a CR alone inside it with a key line after it, which the listing
+//     reads as part of this line
+//   - a key line behind leading whitespace, NULs or no-break spaces,
+//     however long
 //   - starts with a digit but keys nothing ("12 T", "12.", "1000. T")
-//   - would key an item with letters typed for digits ("l6. F")
+//   - would key an item with letters typed for digits ("l6. F", "lO. T")
 //   - a heading, the first line with text, naming another scale only
-//   - keys an item and then a second ("12. T 13. F")
-//   - keys item 0, or one from 400 to 999 (see below)
-//   - an answer other than T or F, or a second answer ("12. T F")
+//   - keys an item and then a second ("12. T 13. F", "12. 13. F")
+//   - keys item 0
+//   - an answer other than T or F, or a second answer ("12. T, F")
 //   - keys an item a second time, with another answer or the same
-//   - a key line behind leading whitespace, however long
-// The check keeps, per listed item, the answer and the line that keyed it
-// last; a file read whole leaves those answers in its column of
-// answer_table, and one that keys items 1 to report_item_count just as an
-// earlier one does is told as a likely copy.  Keys of items 400 to 999
-// come in blocks in the key files of a longer form: such a key is told on
-// its line only when neither the key line before it nor the next line that
-// keys or has a finding keys such an item too; the others are counted and
-// told once for the file.
+// Besides it come the key of an item from 400 to 999 (see below) and the
+// Ctrl-Z that ends the text.  The check keeps, per listed item, the answer
+// and the line that keyed it last; a file read whole leaves those answers
+// in its column of answer_table, and one that keys items 1 to
+// report_item_count just as an earlier one does is told as a likely copy.
+// Keys of items 400 to 999 come in blocks in the key files of a longer
+// form: such a key is told on its line unless the key line before it keys
+// such an item too or, when the line has no finding of its own, the next
+// line that keys or has a finding does; the others are counted and told
+// once for the file.  A file that keys no item from 1 to 399 is told.
 //
 // "TEST.TXT": items are counted by position, so an item line lost, added
 // or split moves every later item onto other keys.
@@ -30,8 +35,9 @@
 //   - A line with text that is no item line, between two item lines, is
 //     told too (the first of each such gap), as most likely a statement's
 //     continuation, which the listing drops; a page header ("- 3 -",
-//     "Page 6") is a note.
-//   - An item line behind whitespace, or with letters for digits.
+//     "Page 6", "Page 3 of 12") is a note.
+//   - An item line behind whitespace, a NUL or a no-break space, with
+//     letters for digits, or after a CR alone inside a line.
 //
 // Every file: the lines that a Ctrl-Z hides (read on past it, once), and
 // line ends of CR alone (a text of one line with CRs inside it).
@@ -62,30 +68,73 @@ constexpr std::size_t number_keep = 64;
 const char *file_name;
 sys_count line_number;
 
-// The file's first line: whether it is still being read, where its last
-// piece ended (-1: none yet), and whether CRs stood between two of its
-// pieces, as in a file whose lines end with CR alone.
-bool first_line;
+// Whether the file is a key file (else "TEST.TXT").
+bool checking_keys;
+
+// The line being read: where its last piece ended (-1: none yet), whether
+// its text so far is digits only, and whether text after a CR inside it
+// reads as a key line (an item line in "TEST.TXT"), as where a CR alone
+// ends a line; the first bytes of the text after the last such CR, while
+// they are gathered.  Whether the first line is still being read, and
+// whether CRs stood inside it, as in a file whose lines end with CR alone.
 sys_offset piece_end;
+bool line_digits;
+bool glued;
+char after_cr[key_line_keep];
+std::size_t after_cr_length;
+bool gathering;
+bool first_line;
 bool cr_inside;
 
-// text_read, watching the first line: a piece that does not start where
-// the one before it ended follows dropped CRs.
+// Whether the LEN bytes at S start a key line (KEYS) or an item line:
+// digits and a ".".
+bool starts_line(const char *s, std::size_t len, bool keys) {
+  unsigned item;
+  std::size_t at;
+  if (keys) return parse_key_line(s, len, &item, &at) == key_line::keyed;
+  std::size_t i = 0;
+  while (i < len && is_digit(static_cast<unsigned char>(s[i]))) ++i;
+  return i > 0 && i < len && s[i] == '.';
+}
+
+// Ends the gathering of the text after a CR, judging it.
+void end_gathering() {
+  if (gathering && starts_line(after_cr, after_cr_length, checking_keys)) glued = true;
+  gathering = false;
+}
+
+// text_read, watching the line: a piece that does not start where the one
+// before it ended follows dropped CRs.  The text after them, up to the next
+// CR, is gathered when what stood before them was more than digits.
 text_status read_piece(const char **bytes, std::size_t *len) {
   text_status got = text_read(bytes, len);
-  if (!first_line) return got;
   if (got != text_status::more) {
+    end_gathering();
     first_line = false;
+    piece_end = -1;
+    line_digits = true;
     return got;
   }
-  if (piece_end >= 0 && text_offset(*bytes) != piece_end) cr_inside = true;
+  if (piece_end >= 0 && text_offset(*bytes) != piece_end) {
+    if (first_line) cr_inside = true;
+    end_gathering();
+    gathering = !line_digits && !glued;
+    after_cr_length = 0;
+  }
+  if (gathering) {
+    std::size_t n =
+        *len < key_line_keep - after_cr_length ? *len : key_line_keep - after_cr_length;
+    std::memcpy(after_cr + after_cr_length, *bytes, n);
+    after_cr_length += n;
+  }
+  for (std::size_t i = 0; line_digits && i < *len; ++i)
+    line_digits = is_digit(static_cast<unsigned char>((*bytes)[i]));
   piece_end = text_offset(*bytes + *len);
   return got;
 }
 
-// text_skip_line, reading the first line through read_piece.
+// text_skip_line, reading the line through read_piece.
 text_status skip_line() {
-  if (!first_line) return text_skip_line();
   const char *bytes;
   std::size_t len;
   text_status got;
@@ -101,11 +150,13 @@ enum class severity { error, warning, note };
 bool serious;
 
 // The key file being checked: for each listed item the answer of the line
-// that keyed it last, and that line's number (0: none yet).
+// that keyed it last, and that line's number (0: none yet); whether a
+// line keyed an item, and whether one keyed a listed item.
 constexpr int listed_rows = report_item_count + 1;
 char keyed_answer[listed_rows];
 sys_count keyed_line[listed_rows];
 bool keyed_any;
+bool keyed_listed;
 
 // The key file's scale, and whether no line with text came yet: the next
 // may be a heading.  The key files' names as found, by scale.
@@ -135,15 +186,23 @@ void put(const char *s, std::size_t n) {
 
 void put(const char *s) { put(s, std::strlen(s)); }
 
-// Puts N in decimal.
-void put_number(sys_count n) {
-  char digits[20];
-  std::size_t count = sizeof digits;
+// Writes N in decimal at the end of DIGITS (decimal_size bytes).  Returns
+// the count of digits.
+constexpr std::size_t decimal_size = 20;
+std::size_t decimal(sys_count n, char *digits) {
+  std::size_t count = decimal_size;
   do {
     digits[--count] = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n > 0);
-  put(digits + count, sizeof digits - count);
+  return decimal_size - count;
+}
+
+// Puts N in decimal.
+void put_number(sys_count n) {
+  char digits[decimal_size];
+  std::size_t count = decimal(n, digits);
+  put(digits + decimal_size - count, count);
 }
 
 // What a byte from 128 to 255 is in Windows text (code page 1252) and in
@@ -154,14 +213,31 @@ struct byte_range {
   const char *words;
 };
 const byte_range windows_bytes[] = {
-    {0x80, "a euro sign"},      {0x81, "no character"}, {0x82, "a quote"},
-    {0x83, "a symbol"},         {0x84, "a quote"},      {0x85, "an ellipsis"},
-    {0x8a, "a symbol"},         {0x8b, "a quote"},      {0x8c, "a letter"},
-    {0x8d, "no character"},     {0x8e, "a letter"},     {0x90, "no character"},
-    {0x94, "a curly quote"},    {0x95, "a bullet"},     {0x97, "a dash"},
-    {0x99, "a symbol"},         {0x9a, "a letter"},     {0x9b, "a quote"},
-    {0x9c, "a letter"},         {0x9d, "no character"}, {0x9f, "a letter"},
-    {0xa0, "a no-break space"}, {0xbf, "a symbol"},     {0xff, "an accented letter"},
+    {0x80, "a euro sign"},
+    {0x81, "no character"},
+    {0x82, "a quote"},
+    {0x83, "a symbol"},
+    {0x84, "a quote"},
+    {0x85, "an ellipsis"},
+    {0x89, "a symbol"},
+    {0x8a, "a letter"},
+    {0x8b, "a quote"},
+    {0x8c, "a letter"},
+    {0x8d, "no character"},
+    {0x8e, "a letter"},
+    {0x90, "no character"},
+    {0x94, "a curly quote"},
+    {0x95, "a bullet"},
+    {0x97, "a dash"},
+    {0x99, "a symbol"},
+    {0x9a, "a letter"},
+    {0x9b, "a quote"},
+    {0x9c, "a letter"},
+    {0x9d, "no character"},
+    {0x9f, "a letter"},
+    {0xa0, "a no-break space"},
+    {0xbf, "a symbol"},
+    {0xff, "an accented letter"},
 };
 const byte_range dos_bytes[] = {
     {0x9a, "an accented letter"},
@@ -237,6 +313,34 @@ void say(sys_count line, severity level, const char *text) {
   finish();
 }
 
+// Whether line 1 glued a line on, which is told once a second line shows
+// that the file's line ends are not all CR alone.
+bool glued_first;
+
+// Tells that a CR alone glued a key or item line onto line LINE.
+void say_glued(sys_count line) {
+  begin(line, severity::error);
+  put(checking_keys ? "a CR alone ends a line here, so the key line after it is not read"
+                    : "a CR alone ends a line here, so the item line after it is not listed");
+  put("; save the file with CR LF line ends");
+  finish();
+}
+
+// Tells that the line just read glued a line on; on line 1 only once a
+// second line comes (tell_glued_first).
+void tell_glued() {
+  if (line_number == 1)
+    glued_first = true;
+  else
+    say_glued(line_number);
+}
+
+// Tells what tell_glued kept back for line 1.
+void tell_glued_first() {
+  if (glued_first) say_glued(1);
+  glued_first = false;
+}
+
 // Puts the end of a finding about item ITEM, never listed.
 void put_not_listed(unsigned item) {
   put("item ");
@@ -267,13 +371,35 @@ void count_block_key(unsigned item) {
 // "I" for 1, "O" and "o" for 0.
 char digit_for(char c) { return c == 'l' || c == 'I' ? '1' : c == 'O' || c == 'o' ? '0' : 0; }
 
+// What stands before a line's text, which the listing reads as text: none,
+// whitespace, or among it a NUL or a no-break space (A0, or C2 A0 in
+// UTF-8), which look like nothing; the last in this order that does.
+enum class lead { none, space, nul, no_break };
+
+// Whether byte U can lead a line before its text; if so, *KIND is raised
+// to what U is.
+bool take_lead(unsigned char u, lead *kind) {
+  lead k = u == 0xa0 || u == 0xc2 ? lead::no_break : u == 0 ? lead::nul : lead::space;
+  if (k == lead::space && !is_space(u)) return false;
+  if (k > *kind) *kind = k;
+  return true;
+}
+
+// Puts how a line led by KIND starts: "starts with whitespace", ...
+void put_lead(lead kind) {
+  put(kind == lead::no_break ? "starts with a no-break space"
+      : kind == lead::nul    ? "starts with a NUL byte"
+                             : "starts with whitespace");
+}
+
 // Reads the next line of the open file as the listing reads a key line,
-// into LINE (key_line_keep bytes), *LEN the count stored.  A line that
-// starts with whitespace is read past it, however long, and *INDENTED set:
-// LINE then holds what follows the whitespace.  Returns read_line's result.
-text_status read_judged_line(char *line, std::size_t *len, bool *indented) {
+// into LINE (key_line_keep bytes), *LEN the count stored.  A line led by
+// whitespace, a NUL or a no-break space is read past them, however many,
+// and *INDENTED set to what led it: LINE then holds what follows them.
+// Returns read_line's result.
+text_status read_judged_line(char *line, std::size_t *len, lead *indented) {
   *len = 0;
-  *indented = false;
+  *indented = lead::none;
   bool first = true;
   for (;;) {
     const char *bytes;
@@ -281,18 +407,20 @@ text_status read_judged_line(char *line, std::size_t *len, bool *indented) {
     text_status got = read_piece(&bytes, &n);
     if (got != text_status::more) return got;
     if (first) {
-      *indented = is_space(static_cast<unsigned char>(*bytes));
+      take_lead(static_cast<unsigned char>(*bytes), indented);
       // A line led by a byte that starts no key, no digit typed as a
       // letter and no heading gets no finding: its first byte will do.
-      if (!heading_due && !*indented && !is_digit(static_cast<unsigned char>(*bytes)) &&
-          digit_for(*bytes) == 0) {
+      if (!heading_due && *indented == lead::none &&
+          !is_digit(static_cast<unsigned char>(*bytes)) && digit_for(*bytes) == 0) {
         *line = *bytes;
         *len = 1;
         return skip_line();
       }
     }
     first = false;
-    for (; *indented && *len == 0 && n > 0 && is_space(static_cast<unsigned char>(*bytes)); --n)
+    for (; *indented != lead::none && *len == 0 && n > 0 &&
+           take_lead(static_cast<unsigned char>(*bytes), indented);
+         --n)
       ++bytes;
     if (n > key_line_keep - *len) n = key_line_keep - *len;
     std::memcpy(line + *len, bytes, n);
@@ -302,9 +430,11 @@ text_status read_judged_line(char *line, std::size_t *len, bool *indented) {
 }
 
 // Whether the LEN bytes at LINE start with digits and letters typed for
-// digits (at least one of each) that would make a key line (KEYS) or an
+// digits (at least one letter) that would make a key line (KEYS) or an
 // item line's number before a "." (not KEYS) if the letters were digits.
-// Sets *LETTER to the first such letter.
+// Letters alone make only a key of a listed item with T or F standing
+// alone after them ("lO. T", not "I. Items" or "Oo. T"), and no item
+// line's number.  Sets *LETTER to the first such letter.
 bool has_letter_for_digit(const char *line, std::size_t len, bool keys, char *letter) {
   char fixed[key_line_keep];
   if (len > sizeof fixed) len = sizeof fixed;
@@ -319,11 +449,14 @@ bool has_letter_for_digit(const char *line, std::size_t len, bool keys, char *le
     if (!is_digit(static_cast<unsigned char>(fixed[i]))) break;
     digit = digit || d == 0;
   }
-  if (!digit || *letter == 0) return false;
-  if (!keys) return i < len && fixed[i] == '.';
+  if (*letter == 0) return false;
+  if (!keys) return digit && i < len && fixed[i] == '.';
   unsigned item;
   std::size_t at;
-  return parse_key_line(fixed, len, &item, &at) == key_line::keyed;
+  if (parse_key_line(fixed, len, &item, &at) != key_line::keyed) return false;
+  return digit || (item >= 1 && item <= static_cast<unsigned>(report_item_count) &&
+                   (fixed[at] == 'T' || fixed[at] == 'F') &&
+                   (at + 1 == len || is_space(static_cast<unsigned char>(fixed[at + 1]))));
 }
 
 // Puts the advice for LETTER, typed for a digit.
@@ -370,20 +503,50 @@ bool names_scale(const char *line, std::size_t len, int s) {
   return false;
 }
 
+// Tells that the second key on the line, for item SECOND, is not read,
+// after the key of ITEM with ANSWER: when that is a digit, the second
+// key's first.
+void say_second_key(unsigned second, unsigned item, char answer) {
+  begin(line_number, severity::error);
+  put("a second key, for item ");
+  put_number(second);
+  put(", is not read");
+  if (is_digit(static_cast<unsigned char>(answer))) {
+    put(", and item ");
+    put_number(item);
+    put(" gets the answer ");
+    put_quoted(answer);
+  }
+  put("; put it on a line of its own");
+  finish();
+}
+
 // Judges a key file's line, the LEN bytes at LINE as read_judged_line
 // read them.
-void check_key_line(const char *line, std::size_t len, bool indented) {
+void check_key_line(const char *line, std::size_t len, lead indented) {
   unsigned item;
   std::size_t at;
   key_line got = parse_key_line(line, len, &item, &at);
-  if (indented) {
+  // A line that glued a key line on gets that finding alone.
+  bool told = glued;
+  glued = false;
+  if (indented != lead::none) {
     if (len > 0) heading_due = false;
-    if (got == key_line::keyed)
-      say(line_number, severity::error, "starts with whitespace, so it is not read as a key line");
+    if (told) tell_glued();
+    if (got != key_line::keyed || told) return;
+    begin(line_number, severity::error);
+    put_lead(indented);
+    put(", so it is not read as a key line");
+    if (indented != lead::space) put("; delete it");
+    finish();
     return;
   }
   bool heading = heading_due && len > 0;
   if (len > 0) heading_due = false;
+  if (told && got != key_line::keyed) {
+    tell_glued();
+    return;
+  }
   char letter;
   if ((got == key_line::not_key || got == key_line::no_dot) &&
       has_letter_for_digit(line, len, true, &letter)) {
@@ -424,7 +587,19 @@ void check_key_line(const char *line, std::size_t len, bool indented) {
       break;
   }
   keyed_any = true;
+  if (item >= 1 && item <= static_cast<unsigned>(report_item_count)) keyed_listed = true;
   char answer = line[at];
+  // What follows the answer, past whitespace and a "," ";" or "/": a second
+  // key, or a second answer alone.  A digit for an answer starts the second
+  // key.
+  std::size_t rest = is_digit(static_cast<unsigned char>(answer)) ? at : at + 1;
+  while (rest < len && (is_space(static_cast<unsigned char>(line[rest])) || line[rest] == ',' ||
+                        line[rest] == ';' || line[rest] == '/'))
+    ++rest;
+  unsigned second_item;
+  std::size_t second_at;
+  bool second_key =
+      parse_key_line(line + rest, len - rest, &second_item, &second_at) == key_line::keyed;
   bool high = item > static_cast<unsigned>(report_item_count);
   if (high_line > 0 && high) {
     count_block_key(high_item);
@@ -441,28 +616,23 @@ void check_key_line(const char *line, std::size_t len, bool indented) {
       high_line = line_number;
       high_item = item;
     }
+    if (told)
+      tell_glued();
+    else if (second_key)
+      say_second_key(second_item, item, answer);
     return;
   }
   char before = keyed_answer[item];
   sys_count before_line = keyed_line[item];
   keyed_answer[item] = answer;
   keyed_line[item] = line_number;
-  // What follows the answer: a second key, or a second answer alone.
-  std::size_t rest = at + 1;
-  while (rest < len && is_space(static_cast<unsigned char>(line[rest]))) ++rest;
-  unsigned second_item;
-  std::size_t second_at;
-  bool second_key =
-      parse_key_line(line + rest, len - rest, &second_item, &second_at) == key_line::keyed;
   char second = rest < len ? line[rest] : ' ';
   bool second_answer = (second == 'T' || second == 'F') &&
                        (rest + 1 == len || is_space(static_cast<unsigned char>(line[rest + 1])));
-  if (second_key) {
-    begin(line_number, severity::error);
-    put("a second key, for item ");
-    put_number(second_item);
-    put(", is not read; put it on a line of its own");
-    finish();
+  if (told) {
+    tell_glued();
+  } else if (second_key) {
+    say_second_key(second_item, item, answer);
   } else if (item == 0) {
     begin(line_number, severity::warning);
     put_not_listed(0);
@@ -515,16 +685,18 @@ bool check_key_file() {
   std::memset(keyed_answer, ' ', sizeof keyed_answer);
   std::memset(keyed_line, 0, sizeof keyed_line);
   keyed_any = false;
+  keyed_listed = false;
   heading_due = true;
   last_key_high = false;
   high_line = 0;
   block_count = 0;
   char line[key_line_keep];
   std::size_t len;
-  bool indented;
+  lead indented;
   text_status got;
   while ((got = read_judged_line(line, &len, &indented)) == text_status::line_end) {
     ++line_number;
+    tell_glued_first();
     check_key_line(line, len, indented);
   }
   return got != text_status::error;
@@ -566,6 +738,8 @@ void end_key_file(bool cr_only) {
     say_cr_only();
   else if (!keyed_any)
     say(0, severity::error, "no key lines; the scale keys no item");
+  else if (!keyed_listed)
+    say(0, severity::error, "no key of a listed item; the scale keys no item");
   for (int item = 1; item < listed_rows; ++item) answer_table[item][scale] = keyed_answer[item];
   for (int earlier = 1; earlier < scale; ++earlier) {
     if (!same_listed_keys(earlier, scale)) continue;
@@ -620,14 +794,10 @@ bool follows(const item_number &a, const item_number &b) {
 
 // Whether number A is N.
 bool equals(const item_number &a, sys_count n) {
-  char digits[20];
-  std::size_t count = sizeof digits;
-  do {
-    digits[--count] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  return !a.long_number && a.length == sizeof digits - count &&
-         std::memcmp(a.digits, digits + count, a.length) == 0;
+  char digits[decimal_size];
+  std::size_t count = decimal(n, digits);
+  return !a.long_number && a.length == count &&
+         std::memcmp(a.digits, digits + decimal_size - count, count) == 0;
 }
 
 void tell_header() {
@@ -662,7 +832,8 @@ constexpr std::size_t header_keep = 40;
 
 // Whether the LEN bytes at S, a whole line, are a page header: a number
 // with "-" before and after it, or after "Page", as in "- 3 -" or
-// "Page 6", with any whitespace around.
+// "Page 6", maybe with "of" and the count after it ("Page 3 of 12"), with
+// any whitespace around.
 bool is_page_header(const char *s, std::size_t len) {
   std::size_t i = 0;
   auto blanks = [&] {
@@ -675,13 +846,17 @@ bool is_page_header(const char *s, std::size_t len) {
     blanks();
     return true;
   };
+  auto number = [&] {
+    std::size_t digits = i;
+    while (i < len && is_digit(static_cast<unsigned char>(s[i]))) ++i;
+    blanks();
+    return i > digits;
+  };
   blanks();
   bool dash = next("-");
   bool page = next("Page") || next("page") || next("PAGE");
-  std::size_t digits = i;
-  while (i < len && is_digit(static_cast<unsigned char>(s[i]))) ++i;
-  if (i == digits) return false;
-  blanks();
+  if (!number()) return false;
+  if ((next("of") || next("OF")) && !number()) return false;
   bool dashes = dash && next("-");
   return i == len && (page || dashes);
 }
@@ -743,22 +918,26 @@ bool check_item_file() {
   while (items < report_item_count) {
     const char *bytes;
     std::size_t len;
+    glued = false;
     text_status got = read_piece(&bytes, &len);
     if (got == text_status::end) break;
     if (got == text_status::error) return false;
     ++line_number;
+    tell_glued_first();
     if (got == text_status::line_end) continue;
     if (is_digit(static_cast<unsigned char>(*bytes))) {
       tell_gap();
       got = check_item_line(bytes, len);
+      if (glued) tell_glued();
     } else {
-      // The line's first bytes after any leading whitespace.
+      // The line's first bytes after what leads it.
       char head[header_keep];
       std::size_t kept = 0;
-      bool indented = is_space(static_cast<unsigned char>(*bytes));
+      lead indented = lead::none;
       bool longer = false;
       while (got == text_status::more && !longer) {
-        for (; kept == 0 && len > 0 && is_space(static_cast<unsigned char>(*bytes)); --len)
+        for (; kept == 0 && len > 0 && take_lead(static_cast<unsigned char>(*bytes), &indented);
+             --len)
           ++bytes;
         std::size_t n = len < header_keep - kept ? len : header_keep - kept;
         std::memcpy(head + kept, bytes, n);
@@ -770,11 +949,17 @@ bool check_item_file() {
       std::size_t digits = 0;
       while (digits < kept && is_digit(static_cast<unsigned char>(head[digits]))) ++digits;
       char letter;
-      if (indented && digits > 0 && digits < kept && head[digits] == '.') {
+      if (glued) {
         tell_gap();
-        say(line_number, severity::error,
-            "starts with whitespace, so it is not read as an item; delete the spaces");
-      } else if (!indented && has_letter_for_digit(head, kept, false, &letter)) {
+        tell_glued();
+      } else if (indented != lead::none && digits > 0 && digits < kept && head[digits] == '.') {
+        tell_gap();
+        begin(line_number, severity::error);
+        put_lead(indented);
+        put(", so it is not read as an item");
+        put(indented == lead::space ? "; delete the spaces" : "; delete it");
+        finish();
+      } else if (indented == lead::none && has_letter_for_digit(head, kept, false, &letter)) {
         tell_gap();
         begin(line_number, severity::error);
         put_letter_for_digit(letter);
@@ -867,9 +1052,14 @@ bool check_file(char *name, bool keys) {
   if (!text_open(name)) return false;
   file_name = name;
   line_number = 0;
+  checking_keys = keys;
   first_line = true;
-  piece_end = -1;
   cr_inside = false;
+  piece_end = -1;
+  line_digits = true;
+  glued = false;
+  gathering = false;
+  glued_first = false;
   bool read = keys ? check_key_file() : check_item_file();
   hidden_text hidden = {0, 0, false};
   if (read && (keys || items < report_item_count)) read = read_hidden(keys, &hidden);
@@ -879,6 +1069,7 @@ bool check_file(char *name, bool keys) {
     high_line = 0;
     return false;
   }
+  if (!cr_only) tell_glued_first();
   if (hidden.lines_after > 0) {
     begin(hidden.ctrl_z_line, severity::error);
     put("a Ctrl-Z byte ends the text here, so the ");
