@@ -260,17 +260,9 @@ void put_byte_words(const byte_range *ranges, unsigned char u) {
 // \xNN; a byte from 128 on with what it is in Windows and in DOS text.
 void put_quoted(char c) {
   unsigned char u = static_cast<unsigned char>(c);
-  char shown[6] = {'"', c, '"'};
-  std::size_t n = 3;
-  if (u < 33 || u > 126) {
-    const char hex[] = "0123456789abcdef";
-    shown[1] = '\\';
-    shown[2] = 'x';
-    shown[3] = hex[u >> 4];
-    shown[4] = hex[u & 15];
-    shown[5] = '"';
-    n = 6;
-  }
+  char shown[6] = {'"'};
+  std::size_t n = 1 + show_byte(u, shown + 1);
+  shown[n++] = '"';
   put(shown, n);
   if (u < 128) return;
   put(" (");

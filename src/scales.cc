@@ -39,27 +39,17 @@ void end_line() {
   column = 0;
 }
 
-// Writes " N", or " N=ANSWER" when SHOW is set (ANSWER as it stands when
-// it is a byte from 33 to 126, else as \xNN): a count, or an entry of a
-// list.  An entry that would end past wrap_width starts the next line,
-// after three spaces; the line of counts never gets that far.
+// Writes " N", or " N=ANSWER" when SHOW is set (ANSWER as show_byte shows
+// it): a count, or an entry of a list.  An entry that would end past wrap_width starts the next
+// line, after three spaces; the line of counts never gets that far.
 void put_entry(unsigned n, char answer, bool show) {
   char entry[9];  // " 999=\xff"
   std::size_t len = n >= 100 ? 4 : n >= 10 ? 3 : 2;
   entry[0] = ' ';
   for (std::size_t i = len; i > 1; --i, n /= 10) entry[i - 1] = static_cast<char>('0' + n % 10);
   if (show) {
-    unsigned char c = static_cast<unsigned char>(answer);
     entry[len++] = '=';
-    if (c >= 33 && c <= 126) {
-      entry[len++] = answer;
-    } else {
-      const char hex[] = "0123456789abcdef";
-      entry[len++] = '\\';
-      entry[len++] = 'x';
-      entry[len++] = hex[c / 16];
-      entry[len++] = hex[c % 16];
-    }
+    len += show_byte(static_cast<unsigned char>(answer), entry + len);
   }
   if (column + len > wrap_width) {
     end_line();

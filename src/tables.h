@@ -44,4 +44,19 @@ constexpr std::size_t key_line_keep = 254;
 inline bool is_digit(unsigned char c) { return static_cast<unsigned>(c - '0') < 10u; }
 inline bool is_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
+// Writes C at TO (room for 4 bytes) as the check and the key sheet show an
+// answer: as it stands from 33 to 126, else as \xNN.  Returns the count.
+inline std::size_t show_byte(unsigned char c, char *to) {
+  if (c >= 33 && c <= 126) {
+    to[0] = static_cast<char>(c);
+    return 1;
+  }
+  const char hex[] = "0123456789abcdef";
+  to[0] = '\\';
+  to[1] = 'x';
+  to[2] = hex[c >> 4];
+  to[3] = hex[c & 15];
+  return 4;
+}
+
 #endif  // ITEMKEYS_TABLES_H_
