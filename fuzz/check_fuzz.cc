@@ -40,21 +40,6 @@ std::string lead_of(const std::string &line, std::size_t *start) {
   return words[kind];
 }
 
-// The lines of BYTES as dos_lines splits them, CRs kept.
-std::vector<std::string> raw_lines(std::string bytes) {
-  if (bytes.compare(0, 3, "\xef\xbb\xbf") == 0) bytes.erase(0, 3);
-  bytes = bytes.substr(0, bytes.find('\x1a'));
-  std::vector<std::string> lines(1);
-  for (char c : bytes) {
-    if (c == '\n')
-      lines.emplace_back();
-    else
-      lines.back() += c;
-  }
-  if (lines.back().find_first_not_of('\r') == std::string::npos) lines.pop_back();
-  return lines;
-}
-
 // Whether the text after some CR inside RAW, a line, up to the next CR,
 // would start a line, by STARTS (its first 254 bytes), where what stands
 // before that CR is more than digits.

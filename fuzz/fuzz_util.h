@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -102,20 +103,29 @@ inline bool utf16_mark(const std::string &bytes) {
   return bytes.rfind("\xff\xfe", 0) == 0 || bytes.rfind("\xfe\xff", 0) == 0;
 }
 
-// The lines of a file holding BYTES, read plainly by the rules of DOS text:
-// a byte order mark at the start is dropped, a Ctrl-Z ends the text, every
-// CR is dropped, LF ends a line, and a last line needs no LF.
-inline std::vector<std::string> dos_lines(std::string bytes) {
+// The lines of a file holding BYTES, split plainly by the rules of DOS
+// text but with their CRs kept: a byte order mark at the start is dropped,
+// a Ctrl-Z ends the text, LF ends a line, and a last line needs no LF (one
+// of CRs alone is no line).
+inline std::vector<std::string> raw_lines(std::string bytes) {
   if (bytes.compare(0, 3, "\xef\xbb\xbf") == 0) bytes.erase(0, 3);
   bytes = bytes.substr(0, bytes.find('\x1a'));
   std::vector<std::string> lines(1);
   for (char c : bytes) {
     if (c == '\n')
       lines.emplace_back();
-    else if (c != '\r')
+    else
       lines.back() += c;
   }
-  if (lines.back().empty()) lines.pop_back();
+  if (lines.back().find_first_not_of('\r') == std::string::npos) lines.pop_back();
+  return lines;
+}
+
+// The same lines as DOS text reads them: every CR dropped.
+inline std::vector<std::string> dos_lines(const std::string &bytes) {
+  std::vector<std::string> lines = raw_lines(bytes);
+  for (std::string &line : lines)
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
   return lines;
 }
 
