@@ -9,18 +9,16 @@ constexpr int check_findings = 1;  // an error or a warning among the findings
 constexpr int check_trouble = 2;   // a file could not be read (reported)
 
 // Reads KEY.F ... KEY.L and then "TEST.TXT", found and read as the listing
-// reads them, and writes no listing but one line per finding on standard
-// output, in file order, each ended by the system's line end:
-// "NAME:LINE: SEVERITY: MESSAGE", or "NAME: SEVERITY: MESSAGE" for the
-// whole file, with NAME as the file was found, LINE counted from 1 at each
-// LF of the file's text, and SEVERITY "error" (the listing loses or moves
-// a key or an item), "warning" (it uses what is probably a typo) or "note"
-// (harmless).
+// reads them, and writes no listing but its findings (findings.h), as JSON
+// Lines if JSON, in file order: with the file's name as found, the line
+// counted from 1 at each LF of the file's text, and the severity "error"
+// (the listing loses or moves a key or an item), "warning" (it uses what
+// is probably a typo) or "note" (harmless).
 // A file that cannot be opened or read is reported on standard error and
 // the other files are still checked.  Of "TEST.TXT" only what the listing
 // reads is checked, up to its last listed item line.  Returns check_clean,
 // check_findings, or check_trouble, which wins over findings.  Memory is
 // fixed, whatever the sizes of the files.
-int check_files();
+int check_files(bool json);
 
 #endif  // ITEMKEYS_CHECK_H_

@@ -30,8 +30,10 @@ void report_failure(const char *what, const char *reason) {
   std::size_t len = 0;
   append(buf, &len, "itemkeys: ");
   append(buf, &len, what);
-  append(buf, &len, ": ");
-  append(buf, &len, reason);
+  if (reason != nullptr) {
+    append(buf, &len, ": ");
+    append(buf, &len, reason);
+  }
   std::memcpy(buf + len, sys_message_end, sizeof sys_message_end - 1);
   int err;
   sys_write(sys_stderr, buf, len + sizeof sys_message_end - 1, &err);

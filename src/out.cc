@@ -45,6 +45,22 @@ void put_bytes(const char *s, std::size_t n) {
 
 void out_bytes(const char *s, std::size_t n) { put_bytes(s, n); }
 
+void out_json(const char *s, std::size_t n) {
+  const char hex[] = "0123456789abcdef";
+  put_bytes("\"", 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char u = static_cast<unsigned char>(s[i]);
+    if (u >= 32 && u < 127 && u != '"' && u != '\\') {
+      put_bytes(s + i, 1);
+      continue;
+    }
+    char escaped[] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 15]};
+    if (u == '"' || u == '\\') escaped[1] = static_cast<char>(u);
+    put_bytes(escaped, u == '"' || u == '\\' ? 2 : sizeof escaped);
+  }
+  put_bytes("\"", 1);
+}
+
 void out_newline() { put_bytes("\r\n", 2); }
 
 void out_line(const char *s, std::size_t n) {

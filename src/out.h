@@ -13,6 +13,10 @@ void out_line(const char *s, std::size_t n);
 // Writes the N bytes at S as they stand.
 void out_bytes(const char *s, std::size_t n);
 
+// Writes the N bytes at S as a JSON string, quoted: '"', '\\' and bytes
+// below 32 or from 127 on escaped, each byte from 127 on as \u00NN.
+void out_json(const char *s, std::size_t n);
+
 // Writes an empty line: the DOS line end alone.
 void out_newline();
 

@@ -1,13 +1,15 @@
 // The run sequence, the one place that calls the phases, and the command
 // line: without an option the listing; --check, --scales, --help or
-// --version instead.  Any other argument is ignored, as batch files may
-// pass anything.
+// --version instead.  An argument that begins with "-" (or "/" where the
+// system takes it) and is no option fails the run; any other is ignored,
+// as batch files may pass anything.
 #include "run.h"
 
 #include <cstddef>
 #include <cstring>
 
 #include "check.h"
+#include "error.h"
 #include "keys.h"
 #include "out.h"
 #include "report.h"
@@ -22,34 +24,72 @@
 
 namespace {
 
-enum run_mode { listing_mode, check_mode, scales_mode, help_mode, version_mode };
+enum run_mode { listing_mode, check_mode, scales_mode, help_mode, version_mode, usage_mode };
 
-// Whether ARG is the option OPTION, whatever its case where the system
-// takes options so.
-bool is_option(const char *arg, const char *option) {
-  if (*option == '\0') return false;
-  for (; *arg != '\0' || *option != '\0'; ++arg, ++option) {
-    char c = *arg;
-    if (sys_options_any_case && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// The name of option ARG after its "--" (or "/"); "" for another argument
+// that begins with "-", which names no option; null for no option.
+const char *option_name(const char *arg) {
+  if (arg[0] == '-' && arg[1] == '-') return arg + 2;
+  if (sys_slash_options && arg[0] == '/') return arg + 1;
+  return arg[0] == '-' ? "" : nullptr;
+}
+
+// Whether NAME is OPTION, whatever its case where the system takes options
+// so.
+bool is_named(const char *name, const char *option) {
+  for (; *name != '\0' || *option != '\0'; ++name, ++option) {
+    char c = *name;
+    if (sys_slash_options && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (c != *option) return false;
   }
   return true;
 }
 
-// The mode that ARGV's options ask for: --help wins over --version, that
-// over --check, and that over --scales.
-run_mode chosen_mode(int argc, char **argv) {
-  bool check = false;
-  bool scales = false;
-  bool version = false;
+// Tells a usage error: BEFORE, ARG (cut at 100 bytes), then AFTER.
+void usage_error(const char *before, const char *arg, const char *after) {
+  char message[200];
+  std::size_t n = std::strlen(before), a = 0;
+  while (a < 100 && arg[a] != '\0') ++a;
+  std::memcpy(message, before, n);
+  std::memcpy(message + n, arg, a);
+  const char tail[] = " (itemkeys --help lists the options)";
+  std::size_t m = std::strlen(after);
+  std::memcpy(message + n + a, after, m);
+  std::memcpy(message + n + a + m, tail, sizeof tail);
+  report_failure(message, nullptr);
+}
+
+// The mode that ARGV's options ask for, and *JSON whether --json is among
+// them: --help wins over --version, that over --check, and that over
+// --scales.  An unknown option, or --json without --check or --scales, is
+// told and gives usage_mode.
+run_mode chosen_mode(int argc, char **argv, bool *json) {
+  bool check = false, scales = false, version = false, help = false;
+  *json = false;
   for (int i = 1; i < argc; ++i) {
-    const char *arg = argv[i];
-    if (is_option(arg, "--help") || is_option(arg, sys_help_option)) return help_mode;
-    if (is_option(arg, "--version")) version = true;
-    if (is_option(arg, "--check")) check = true;
-    if (is_option(arg, "--scales")) scales = true;
+    const char *name = option_name(argv[i]);
+    if (name == nullptr) continue;
+    bool *flag = is_named(name, "help") || (sys_slash_options && is_named(name, "?")) ? &help
+                 : is_named(name, "version")                                          ? &version
+                 : is_named(name, "check")                                            ? &check
+                 : is_named(name, "scales")                                           ? &scales
+                 : is_named(name, "json")                                             ? json
+                                                                                      : nullptr;
+    if (flag == nullptr) {
+      usage_error("unknown option '", argv[i], "'");
+      return usage_mode;
+    }
+    *flag = true;
   }
-  return version ? version_mode : check ? check_mode : scales ? scales_mode : listing_mode;
+  if (*json && !check && !scales && !help && !version) {
+    usage_error("'--json' goes with --check or --scales", "", "");
+    return usage_mode;
+  }
+  return help      ? help_mode
+         : version ? version_mode
+         : check   ? check_mode
+         : scales  ? scales_mode
+                   : listing_mode;
 }
 
 // Writes the LINES, each with the system's line end.
@@ -62,25 +102,27 @@ void write_lines(const char *const *lines, std::size_t count) {
 
 void write_help() {
   const char *const usage[] = {
-      "Usage: itemkeys [--check | --scales | --help | --version]",
+      "Usage: itemkeys [--check | --scales [--json] | --help | --version]",
       "Reads the answer keys KEY.F ... KEY.L and the items of TEST.TXT from the",
       "current directory and writes the annotated listing to standard output.",
       "",
       "  --check    write no listing; proofread the files instead, one line per",
       "             finding, as FILE:LINE: error|warning|note: message",
       "  --scales   write no listing; for each scale the items it keys, by answer",
+      "  --json     with --check or --scales: the same as JSON Lines",
       "  --help     show this text",
       "  --version  show the version",
   };
   const char *const status[] = {
       "",
-      "Exit status: 0 done; 1 a failure, told on standard error; 255 closing",
-      "TEST.TXT failed.  With --check: 0 nothing found, or notes alone; 1 an",
-      "error or a warning; 2 a file could not be read.",
+      "Exit status: 0 done; 1 a failure, told on standard error; 2 an unknown",
+      "option; 255 closing TEST.TXT failed.  With --check: 0 nothing found, or",
+      "notes alone; 1 an error or a warning; 2 a file could not be read.",
   };
   write_lines(usage, sizeof usage / sizeof *usage);
-  if (sys_help_option[0] != '\0') {
-    const char *const also[] = {"  /?         the same as --help"};
+  if (sys_slash_options) {
+    const char *const also[] = {
+        "  /?         the same as --help; any option may begin with / instead"};
     write_lines(also, 1);
   }
   write_lines(status, sizeof status / sizeof *status);
@@ -110,10 +152,10 @@ int list() {
 }
 
 // The key sheet, with the exit status of --scales.
-int key_sheet() {
+int key_sheet(bool json) {
   std::memset(answer_table, ' ', sizeof answer_table);
   if (!load_answer_keys()) return 1;
-  write_key_sheet();
+  write_key_sheet(json);
   return 0;
 }
 
@@ -121,7 +163,9 @@ int key_sheet() {
 
 int run_itemkeys(int argc, char **argv) {
   sys_start();
-  run_mode mode = chosen_mode(argc, argv);
+  bool json;
+  run_mode mode = chosen_mode(argc, argv, &json);
+  if (mode == usage_mode) return 2;
   int status = 0;
   int failed = 1;
   switch (mode) {
@@ -129,10 +173,10 @@ int run_itemkeys(int argc, char **argv) {
       status = list();
       break;
     case scales_mode:
-      status = key_sheet();
+      status = key_sheet(json);
       break;
     case check_mode:
-      status = check_files();
+      status = check_files(json);
       failed = check_trouble;
       break;
     case help_mode:
@@ -140,6 +184,8 @@ int run_itemkeys(int argc, char **argv) {
       break;
     case version_mode:
       write_version();
+      break;
+    case usage_mode:
       break;
   }
   if (out_finish() != 0 || out_close() != 0) return failed;

@@ -11,6 +11,8 @@
 //     failed (reported)
 //   - --scales, --help, --version: 0; 1 after a reported failure
 //   - --check: check_files's status; 2 when the output failed (reported)
+//   - 2 for an unknown option, or --json without --check or --scales,
+//     told on standard error, with nothing written
 int run_itemkeys(int argc, char **argv);
 
 #endif  // ITEMKEYS_RUN_H_

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "out.h"
+#include "sys.h"
 #include "tables.h"
 #include "wrap.h"
 
@@ -83,10 +84,47 @@ void write_scale(int scale) {
   end_line();
 }
 
+const char *const json_names[kind_count] = {"T", "F", "other", "not_listed"};
+
+void write_scale_json(int scale) {
+  put_text("{\"scale\":\"");
+  put_text(scale_names[scale]);
+  put_text("\"");
+  for (int kind = 0; kind < kind_count; ++kind) {
+    put_text(",\"");
+    put_text(json_names[kind]);
+    put_text("\":[");
+    const char *comma = "";
+    for (int item = 0; item < item_rows; ++item) {
+      char answer = answer_table[item][scale];
+      if (answer == ' ' || kind_of(item, answer) != kind) continue;
+      put_text(comma);
+      comma = ",";
+      char entry[8];
+      std::size_t len = 0;
+      for (unsigned n = static_cast<unsigned>(item); len == 0 || n > 0; n /= 10)
+        entry[len++] = static_cast<char>('0' + n % 10);
+      if (kind >= keyed_other) put_text("{\"item\":");
+      while (len > 0) put(&entry[--len], 1);
+      if (kind < keyed_other) continue;
+      put_text(",\"answer\":");
+      out_json(&answer, 1);
+      put_text("}");
+    }
+    put_text("]");
+  }
+  put_text("}");
+  out_bytes(sys_message_end, sizeof sys_message_end - 1);
+}
+
 }  // namespace
 
-void write_key_sheet() {
+void write_key_sheet(bool json) {
   for (int scale = 1; scale < scale_count; ++scale) {
+    if (json) {
+      write_scale_json(scale);
+      continue;
+    }
     if (scale > 1) end_line();
     write_scale(scale);
   }

@@ -17,6 +17,10 @@
 // empty, as does each list line.  Items ascend.  An answer outside bytes
 // 33 to 126 is shown as \xNN.  A list too long for its line goes on in
 // lines that begin with four spaces; an entry is never split.
-void write_key_sheet();
+// If JSON, the same as JSON Lines instead, one object a scale:
+//   {"scale":NAME,"T":[ITEM,...],"F":[...],"other":[{"item":ITEM,
+//    "answer":ANSWER},...],"not_listed":[...]}
+// each ended by the system's line end.
+void write_key_sheet(bool json);
 
 #endif  // ITEMKEYS_SCALES_H_

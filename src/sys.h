@@ -51,15 +51,13 @@ constexpr char sys_message_end[] = "\r\n";
 constexpr char sys_message_end[] = "\n";
 #endif
 
-// The system's own spelling of --help, where it has one: "/?" on MS-DOS
-// and Windows; "" elsewhere.  Whether options are taken whatever their
-// case, as MS-DOS and Windows take their commands' switches.
+// Whether "/" begins an option too ("/CHECK" for --check, "/?" for
+// --help), and options are taken whatever their case, as MS-DOS and
+// Windows take their commands' switches.
 #if defined(ITEMKEYS_DOS) || defined(_WIN32)
-constexpr char sys_help_option[] = "/?";
-constexpr bool sys_options_any_case = true;
+constexpr bool sys_slash_options = true;
 #else
-constexpr char sys_help_option[] = "";
-constexpr bool sys_options_any_case = false;
+constexpr bool sys_slash_options = false;
 #endif
 
 // Handles of standard output and standard error.

@@ -112,8 +112,8 @@ TEST(CheckPipes, ReadOnce) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "KEY.Pd:5: error: no \".\" after the item number; the line is not read\n"
-            "KEY.Pd:6: error: a Ctrl-Z byte ends the text here, so the key line after it is not "
-            "read; delete it\n"
+            "KEY.Pd:6: error: a Ctrl-Z byte (an old end-of-file mark) ends the text here, so the "
+            "key line after it is not read; delete it\n"
             "TEST.TXT:302: error: item 300 begins with \"301\"; items are counted by position, so "
             "it gets the keys of item 300\n"
             "TEST.TXT: error: only 398 item lines; item 399 is not listed\n");
@@ -173,8 +173,9 @@ TEST(Options, HelpAndVersion) {
   for (const std::string &args : helps) {
     outcome r = run(none, args);
     EXPECT_EQ(r.status, 0) << args;
-    EXPECT_EQ(r.out.rfind(
-                  system_lines("Usage: itemkeys [--check | --scales | --help | --version]\n"), 0),
+    EXPECT_EQ(r.out.rfind(system_lines("Usage: itemkeys [--check | --scales [--json] | --help | "
+                                       "--version]\n"),
+                          0),
               0u)
         << args;
     EXPECT_NE(r.out.find("--check"), std::string::npos) << args;
@@ -188,14 +189,38 @@ TEST(Options, HelpAndVersion) {
   }
 }
 
-// Options are taken whatever their case on Windows, as its commands'
-// switches are; elsewhere "--CHECK" is an argument like any other.
-TEST(Options, CaseOnWindowsOnly) {
+// Options are taken whatever their case, and after "/" too, on Windows,
+// as its commands' switches are; elsewhere "--CHECK" is no option.
+TEST(Options, CaseAndSlashOnWindowsOnly) {
   file_set files = clean_files();
   files["KEY.F"] += "1.\r\n";
-  outcome r = run(files, "--CHECK");
-  EXPECT_EQ(r.status, windows_build() ? 1 : 0);
-  EXPECT_EQ(r.out.rfind("#MMPI FORM R", 0) == 0, !windows_build());
+  for (const char *args : {"--CHECK", "/check", "/CHECK"}) {
+    outcome r = run(files, args);
+    bool slash = args[0] == '/';
+    EXPECT_EQ(r.status, windows_build() ? 1 : slash ? 0 : 2) << args;
+    EXPECT_EQ(r.out.rfind("#MMPI FORM R", 0) == 0, !windows_build() && slash) << args;
+  }
+}
+
+// An argument that begins with "-" (or "/" on Windows) and is no option
+// fails every mode, with nothing on standard output: a mistyped --check
+// must not pass as the listing.
+TEST(Options, UnknownOptionsFail) {
+  file_set files = clean_files();
+  std::vector<std::string> unknown = {"--chek", "-c", "-", "--", "--json"};
+  if (windows_build()) unknown.push_back("/chek");
+  for (const std::string &option : unknown) {
+    for (const std::string mode : {"", "--check ", "--scales ", "--help "}) {
+      if (option == "--json" && mode != "") continue;
+      outcome r = run(files, mode + option);
+      EXPECT_EQ(r.status, 2) << mode << option;
+      EXPECT_EQ(r.out, "") << mode << option;
+      std::string said = option == "--json" ? "itemkeys: '--json' goes with --check or --scales"
+                                            : "itemkeys: unknown option '" + option + "'";
+      EXPECT_EQ(r.err, system_lines(said + " (itemkeys --help lists the options)\n"))
+          << mode << option;
+    }
+  }
 }
 
 TEST(Options, OutputThatCannotBeWritten) {

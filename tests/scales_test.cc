@@ -210,14 +210,16 @@ TEST(Scales, OptionPrecedenceAndCase) {
       {"--help --scales", system_lines("Usage: itemkeys"), false},
       {"--scales --version", system_lines("itemkeys 1.1\n"), false},
       {"--scales --check", "", true},
-      {"KEY.F --scales -", sheet, true},
-      {"--SCALES", windows_build() ? sheet : listing, true},
-      {"--Scales", windows_build() ? sheet : listing, true},
+      {"KEY.F --scales TEST.TXT", sheet, true},
+      {"--SCALES", windows_build() ? sheet : "", true},
+      {"--Scales", windows_build() ? sheet : "", true},
+      {"/scales", windows_build() ? sheet : listing, true},
   };
   for (const auto &c : cases) {
     run_outcome r = run(sample, c.args);
-    EXPECT_EQ(r.status, 0) << c.args;
-    EXPECT_EQ(r.err, "") << c.args;
+    bool refused = !windows_build() && c.args[0] == '-' && c.args[2] == 'S';
+    EXPECT_EQ(r.status, refused ? 2 : 0) << c.args;
+    EXPECT_EQ(r.err.empty(), !refused) << c.args;
     if (c.whole)
       EXPECT_TRUE(r.out == c.out) << c.args;
     else

@@ -1,0 +1,268 @@
+// The check of "TEST.TXT".  Items are counted by position, so an item line
+// lost, added, split or joined moves every later item onto other keys.
+//   - An item line whose number is not its position is told, once for each
+//     run off by the same amount: unless its number is its position or one
+//     more than the last item line's.  Numbers are compared as digit
+//     strings, exactly up to number_keep significant digits.
+//   - An item line that holds the next item's number and a "." after its
+//     own text, with text after it, is told as two items joined.
+//   - A line that is no item line but would be one without what stands
+//     before its number, or with digits for its letters, is told.
+//   - Between items, the first line of each gap with text is told, a page
+//     header as a note; after the last listed item, to the next item line,
+//     as an error when one follows, else as a note.
+
+#include "check_items.h"
+
+#include <cstring>
+
+#include "findings.h"
+#include "line_scan.h"
+
+namespace {
+
+// The most digits of an item line's number shown, and compared.
+constexpr std::size_t shown_digits = 20;
+constexpr std::size_t number_keep = 64;
+
+// An item line's number: its first digits as shown (then "..."), and its
+// significant digits ("0" for none), up to number_keep, or long when more.
+struct item_number {
+  char shown[shown_digits + sizeof "..."];
+  char digits[number_keep];
+  std::size_t length;
+  bool long_number;
+};
+
+struct item_check {
+  line_watch *w;
+  const char *name;
+  int items;            // the item lines read
+  item_number last;     // the number of the last one
+  sys_count last_line;  // its line
+  bool gap_told;        // a line of the gap since it was told
+  bool header_told;     // a page header of the gap was told
+  bool done;            // the next item line after the last listed one came
+  bool tail_joined;     // the next item's number past the line's first bytes
+  sys_count held_line;  // the first line with text after the last listed item
+  char held[key_line_keep];
+  std::size_t held_len;
+};
+item_check check;
+
+void tell(item_check *c, sys_count line, rule r, const finding_values &v) {
+  const line_watch *w = c->w;
+  finding_place at = {c->name, line, "", 0};
+  if (line == w->number) at = {c->name, line, w->text, w->len};
+  if (line == c->held_line && line != w->number) at = {c->name, line, c->held, c->held_len};
+  if (line == 1 && w->number > 1) at = {c->name, line, w->first, w->first_len};
+  report(at, r, v);
+}
+
+// Reads the number at the start of the LEN bytes at S into N.  Returns
+// the count of its digits.
+std::size_t read_number(const char *s, std::size_t len, item_number *n) {
+  std::size_t i = 0, shown = 0;
+  n->length = 0;
+  n->long_number = false;
+  for (; i < len && is_digit(static_cast<unsigned char>(s[i])); ++i) {
+    if (shown < shown_digits) n->shown[shown++] = s[i];
+    if (n->length == 0 && s[i] == '0') continue;
+    if (n->length < number_keep)
+      n->digits[n->length++] = s[i];
+    else
+      n->long_number = true;
+  }
+  std::memcpy(n->shown + shown, i > shown_digits ? "..." : "", i > shown_digits ? 4 : 1);
+  if (n->length == 0) n->digits[n->length++] = '0';
+  return i;
+}
+
+// Whether A is B plus one.
+bool follows(const item_number &a, const item_number &b) {
+  if (a.long_number || b.long_number) return false;
+  char next[number_keep + 1];
+  std::size_t n = b.length;
+  std::memcpy(next + 1, b.digits, n);
+  next[0] = '0';
+  std::size_t i = n;
+  while (next[i] == '9') next[i--] = '0';
+  ++next[i];
+  std::size_t skip = next[0] == '0' ? 1 : 0;
+  return a.length == n + 1 - skip && std::memcmp(a.digits, next + skip, a.length) == 0;
+}
+
+// A's value when it has at most three digits, else 0.
+unsigned small_value(const item_number &a) {
+  unsigned v = 0;
+  for (std::size_t i = 0; !a.long_number && a.length <= 3 && i < a.length; ++i)
+    v = v * 10 + static_cast<unsigned>(a.digits[i] - '0');
+  return v;
+}
+
+// Writes N, at most 999999, in decimal at TO.  Returns the count.
+std::size_t decimal(unsigned n, char *to) {
+  std::size_t len = n >= 100000  ? 6
+                    : n >= 10000 ? 5
+                    : n >= 1000  ? 4
+                    : n >= 100   ? 3
+                    : n >= 10    ? 2
+                                 : 1;
+  for (std::size_t i = len; i-- > 0; n /= 10) to[i] = static_cast<char>('0' + n % 10);
+  return len;
+}
+
+// Whether the LEN bytes at S, from FROM, hold item ITEM's number and a "."
+// with text after it.
+bool holds_item(const char *s, std::size_t len, std::size_t from, unsigned item) {
+  key_part part;
+  for (; find_key_part(s, len, from, part_mode::item, &part); from = part.end)
+    if (part.item == item && part.letter == 0 && part.answer_at < len) return true;
+  return false;
+}
+
+// The number after the line's own, or 0.
+unsigned next_number(const line_watch *w) {
+  item_number n;
+  read_number(w->text, w->len, &n);
+  unsigned v = small_value(n);
+  return v > 0 && v < item_rows ? v + 1 : 0;
+}
+
+bool take_tail(void *context, const char *window, std::size_t len) {
+  item_check *c = static_cast<item_check *>(context);
+  unsigned next = is_digit(static_cast<unsigned char>(c->w->text[0])) ? next_number(c->w) : 0;
+  c->tail_joined = next > 0 && holds_item(window, len, 0, next);
+  return c->tail_joined;
+}
+
+void check_item_line(item_check *c) {
+  const line_watch *w = c->w;
+  if (c->items == report_item_count) {
+    c->done = true;
+    if (c->held_line > 0) tell(c, c->held_line, rule::loose, {{static_cast<sys_count>(c->items)}});
+    return;
+  }
+  sys_count items = static_cast<sys_count>(++c->items);
+  item_number n;
+  std::size_t end = read_number(w->text, w->len, &n);
+  char position[8];
+  std::size_t len = decimal(static_cast<unsigned>(items), position);
+  bool at_position = n.length == len && std::memcmp(n.digits, position, len) == 0;
+  if (!at_position && !follows(n, c->last))
+    tell(c, w->number, rule::position, {{items}, {}, {n.shown}});
+  c->last = n;
+  c->last_line = w->number;
+  c->gap_told = c->header_told = false;
+  unsigned next = next_number(w);
+  bool joined = next > 0 && (c->tail_joined || holds_item(w->text, w->len, end, next));
+  if (w->glued && w->number > 1)
+    tell(c, w->number, rule::glued_item, {});
+  else if (joined && !w->glued)
+    tell(c, w->number, rule::joined, {{next}});
+  // The next item line follows the joined one.
+  if (joined) read_number(position, decimal(next, position), &c->last);
+}
+
+bool is_blank_line(const char *s, std::size_t len) {
+  for (std::size_t i = 0; i < len; ++i) {
+    unsigned char u = static_cast<unsigned char>(s[i]);
+    if (!is_space(u) && u != 0 && u != 0xa0 && u != 0xc2) return false;
+  }
+  return true;
+}
+
+void check_line(item_check *c) {
+  const line_watch *w = c->w;
+  const char *s = w->text;
+  if (w->len > 0 && is_digit(static_cast<unsigned char>(s[0]))) return check_item_line(c);
+  if (w->glued) {
+    if (w->number > 1) tell(c, w->number, rule::glued_item, {});
+    return;
+  }
+  if (is_blank_line(s, w->len)) return;
+  key_part part;
+  if (c->items < report_item_count && find_key_part(s, w->len, 0, part_mode::item, &part) &&
+      !part.letters_before && (part.start > 0 || part.letter != 0)) {
+    finding_values v = {{static_cast<sys_count>(digit_for(part.letter) - '0')},
+                        {static_cast<unsigned char>(part.letter)},
+                        {},
+                        s,
+                        part.start};
+    return tell(c, w->number, part.start > 0 ? rule::item_lead : rule::letter_for_digit, v);
+  }
+  if (c->items == 0) return;
+  if (is_page_header(s, w->len)) {
+    if (!c->header_told) tell(c, w->number, rule::page_header, {});
+    c->header_told = true;
+    return;
+  }
+  if (c->items == report_item_count) {
+    if (c->held_line > 0) return;
+    c->held_line = w->number;
+    std::memcpy(c->held, s, w->len);
+    c->held_len = w->len;
+  } else if (!c->gap_told) {
+    c->gap_told = true;
+    bool plain = small_value(c->last) == static_cast<unsigned>(c->items);
+    tell(c, w->number, plain ? rule::loose : rule::loose_numbered,
+         {{static_cast<sys_count>(c->items)}, {}, {c->last.shown}});
+  }
+}
+
+// The file's findings once it has been read to its end.
+void end_file(item_check *c, const hidden_text &hidden, bool cr_only) {
+  const line_watch *w = c->w;
+  if (w->number == 1 && w->first_glued && !cr_only) tell(c, 1, rule::glued_item, {});
+  if (c->held_line > 0) tell(c, c->held_line, rule::after_last, {});
+  sys_count items = static_cast<sys_count>(c->items);
+  if (hidden.lines_after > 0 && c->items < report_item_count)
+    tell(c, hidden.ctrl_z_line, hidden.lines_after == 1 ? rule::ctrl_z_one : rule::ctrl_z_lines,
+         {{hidden.lines_after}, {}, {"item"}});
+  else if (hidden.rest_of_line && hidden.ctrl_z_line == c->last_line)
+    tell(c, hidden.ctrl_z_line, rule::ctrl_z_cut, {{items}});
+  if (cr_only)
+    tell(c, 0, rule::cr_only, {});
+  else if (c->items == 0)
+    tell(c, 0, rule::no_items, {});
+  else if (c->items == 1)
+    tell(c, 0, rule::one_item, {});
+  else if (c->items == report_item_count - 1)
+    tell(c, 0, rule::one_short, {});
+  else if (c->items < report_item_count)
+    tell(c, 0, rule::few_items, {{items, items + 1}});
+}
+
+bool is_item_start(const char *s, std::size_t len) {
+  std::size_t i = 0;
+  while (i < len && is_digit(static_cast<unsigned char>(s[i]))) ++i;
+  return i > 0 && i < len && s[i] == '.';
+}
+
+bool is_item_line(const char *s, std::size_t len) {
+  return len > 0 && is_digit(static_cast<unsigned char>(s[0]));
+}
+
+}  // namespace
+
+bool check_item_file(char *name, line_watch *w) {
+  if (!text_open(name)) return false;
+  item_check *c = &check;
+  std::memset(c, 0, sizeof *c);
+  c->w = w;
+  c->name = name;
+  c->last.digits[0] = '0';
+  c->last.length = 1;
+  watch_start(w, is_item_start);
+  text_status got;
+  while (!c->done && (got = watch_line(w, take_tail, c)) == text_status::line_end) {
+    if (w->number == 2 && w->first_glued) tell(c, 1, rule::glued_item, {});
+    check_line(c);
+    c->tail_joined = false;
+  }
+  hidden_text hidden = {};
+  bool read = c->done || (got != text_status::error && read_hidden(*w, is_item_line, &hidden));
+  if (!text_close() || !read) return false;
+  if (!c->done) end_file(c, hidden, w->number == 1 && w->crs_in_first && hidden.in_line);
+  return true;
+}

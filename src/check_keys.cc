@@ -1,0 +1,244 @@
+// The check of a key file.  Each line is read as the listing reads it (its
+// first key_line_keep bytes, CRs dropped) and keys what it says, is plain
+// text, or is told, with at most one finding, the first that applies:
+//   - a CR alone in it glues a key line on, which the listing does not read
+//   - a key line that keys an item and then a second one
+//   - item 0; an answer other than T or F; a second answer; an item again
+//   - no key line, but a key-like part (line_scan.h): what stands before
+//     it, a letter typed for a digit, or what the number lacks
+//   - plain text that names another scale as a heading does
+// Besides it come the key of an item past the listed ones and the Ctrl-Z
+// that ends the text.  A key past the listed items is told at its line
+// when a key of a listed item follows it in the file, else counted for one
+// note: a file that has one is read twice, the first time for the line of
+// its last listed key, writing only the findings of the lines before the
+// first such key.
+
+#include "check_keys.h"
+
+#include <cstring>
+
+#include "findings.h"
+#include "line_scan.h"
+
+namespace {
+
+constexpr int listed_rows = report_item_count + 1;
+
+struct key_check {
+  int scale;
+  const char *name;
+  line_watch *w;
+  char answer[listed_rows];         // the answer of the line that keyed the item last
+  sys_count keyed_at[listed_rows];  // that line; 0 for none
+  bool heading_due;                 // no line with text yet
+  bool keyed_any, keyed_listed;
+  bool second_pass;
+  sys_count first_high;   // the line of the first key past the listed items
+  sys_count last_listed;  // the line of the last key of a listed item
+  // Keys past the listed items after the last listed key: their count, and
+  // the least and greatest item.
+  sys_count run;
+  unsigned run_least, run_most;
+  // A second key past the line's first key_line_keep bytes.
+  bool tail_key;
+  unsigned tail_item;
+};
+key_check check;
+
+// Writes the finding of rule R at LINE (0: the whole file) unless the
+// reading that has it is not the one that writes it.
+void tell(key_check *k, sys_count line, rule r, const finding_values &v) {
+  bool shown = k->second_pass ? line == 0 || line >= k->first_high
+                              : k->first_high == 0 || (line > 0 && line < k->first_high);
+  if (!shown) return;
+  const line_watch *w = k->w;
+  finding_place at = {k->name, line, "", 0};
+  if (line == w->number) at = {k->name, line, w->text, w->len};
+  if (line == 1 && w->number > 1) at = {k->name, line, w->first, w->first_len};
+  report(at, r, v);
+}
+
+bool take_tail(void *context, const char *window, std::size_t len) {
+  key_check *k = static_cast<key_check *>(context);
+  key_part part;
+  if (!find_key_part(window, len, 0, part_mode::second, &part)) return false;
+  k->tail_key = true;
+  k->tail_item = part.item;
+  return true;
+}
+
+// Notes the key of ITEM, past the listed ones, on line LINE.
+void high_key(key_check *k, unsigned item, sys_count line) {
+  if (k->first_high == 0) k->first_high = line;
+  if (!k->second_pass || line < k->last_listed) return tell(k, line, rule::not_listed, {{item}});
+  if (k->run == 0 || item < k->run_least) k->run_least = item;
+  if (k->run == 0 || item > k->run_most) k->run_most = item;
+  ++k->run;
+}
+
+// Judges the line in hand, which keys ITEM with the answer at AT.
+void check_keyed(key_check *k, unsigned item, std::size_t at) {
+  const line_watch *w = k->w;
+  const char *s = w->text;
+  sys_count line = w->number;
+  char answer = s[at];
+  unsigned char shown = static_cast<unsigned char>(answer);
+  k->keyed_any = true;
+  char before = ' ';
+  sys_count before_line = 0;
+  if (item > static_cast<unsigned>(report_item_count)) {
+    high_key(k, item, line);
+  } else {
+    if (item > 0) k->keyed_listed = true;
+    if (item > 0 && !k->second_pass) k->last_listed = line;
+    before = k->answer[item];
+    before_line = k->keyed_at[item];
+    k->answer[item] = answer;
+    k->keyed_at[item] = line;
+  }
+  // A digit for an answer starts a second key.
+  key_part part;
+  bool second = find_key_part(s, w->len, is_digit(shown) ? at : at + 1, part_mode::second, &part);
+  unsigned second_item = second ? part.item : k->tail_item;
+  second = second || k->tail_key;
+  std::size_t rest = at + 1;
+  while (rest < w->len && (is_space(static_cast<unsigned char>(s[rest])) || s[rest] == ',' ||
+                           s[rest] == ';' || s[rest] == '/'))
+    ++rest;
+  char next = rest < w->len ? s[rest] : ' ';
+  bool second_answer = (next == 'T' || next == 'F') &&
+                       (rest + 1 == w->len || is_space(static_cast<unsigned char>(s[rest + 1])));
+  if (w->glued) {
+    if (line > 1) tell(k, line, rule::glued_key, {});
+  } else if (second) {
+    tell(k, line, is_digit(shown) ? rule::key_as_answer : rule::second_key,
+         {{second_item, item}, {shown}});
+  } else if (item > static_cast<unsigned>(report_item_count)) {
+  } else if (item == 0) {
+    tell(k, line, rule::not_listed, {{0}});
+  } else if (answer != 'T' && answer != 'F') {
+    tell(k, line, rule::odd_answer, {{item}, {shown}});
+  } else if (second_answer) {
+    tell(k, line, rule::second_answer, {{item}, {static_cast<unsigned char>(next), shown}});
+  } else if (before_line > 0) {
+    tell(k, line, before == answer ? rule::same_again : rule::again,
+         {{item, before_line}, {shown, static_cast<unsigned char>(before)}});
+  }
+}
+
+// Judges the line in hand, which keys nothing.
+void check_unkeyed(key_check *k) {
+  const line_watch *w = k->w;
+  bool heading = k->heading_due;
+  if (w->len > 0) k->heading_due = false;
+  if (w->glued) {
+    if (w->number > 1) tell(k, w->number, rule::glued_key, {});
+    return;
+  }
+  key_part part;
+  if (find_key_part(w->text, w->len, 0, part_mode::key, &part)) {
+    finding_values v = {
+        {part.item}, {static_cast<unsigned char>(part.letter)}, {}, w->text, part.start};
+    if (part.start > 0) return tell(k, w->number, rule::key_lead, v);
+    if (part.letter != 0) {
+      v.n[0] = static_cast<sys_count>(digit_for(part.letter) - '0');
+      return tell(k, w->number, rule::letter_for_digit, v);
+    }
+    unsigned item;
+    std::size_t at;
+    key_line got = parse_key_line(w->text, w->len, &item, &at);
+    v.n[0] = item;
+    return tell(k, w->number,
+                got == key_line::no_answer  ? rule::no_answer
+                : got == key_line::over_999 ? rule::over_999
+                                            : rule::no_dot,
+                v);
+  }
+  unsigned named = scales_named(w->text, w->len);
+  if (named == 0 || (named & (1u << k->scale)) != 0) return;
+  int other = 1;
+  while ((named & (1u << other)) == 0) ++other;
+  tell(k, w->number, heading ? rule::heading : rule::pasted,
+       {{}, {}, {scale_names[other], scale_names[k->scale]}});
+}
+
+// The file's findings once it has been read whole, its line ends CR alone
+// if CR_ONLY.
+void end_file(key_check *k, const hidden_text &hidden, bool cr_only) {
+  const line_watch *w = k->w;
+  if (w->number == 1 && w->first_glued && !cr_only) tell(k, 1, rule::glued_key, {});
+  if (hidden.lines_after > 0)
+    tell(k, hidden.ctrl_z_line, hidden.lines_after == 1 ? rule::ctrl_z_one : rule::ctrl_z_lines,
+         {{hidden.lines_after}, {}, {"key"}});
+  if (k->run == 1) tell(k, 0, rule::longer_one, {{1, k->run_most}});
+  if (k->run > 1) tell(k, 0, rule::longer_form, {{k->run, k->run_least, k->run_most}});
+  if (cr_only)
+    tell(k, 0, rule::cr_only, {});
+  else if (!k->keyed_any)
+    tell(k, 0, rule::no_keys, {});
+  else if (!k->keyed_listed)
+    tell(k, 0, rule::no_listed_keys, {});
+}
+
+// Reads the file once.  Returns false after a failure (reported).
+bool read_file(key_check *k, char *name) {
+  if (!text_open(name)) return false;
+  std::memset(k->answer, ' ', sizeof k->answer);
+  std::memset(k->keyed_at, 0, sizeof k->keyed_at);
+  k->heading_due = true;
+  k->keyed_any = k->keyed_listed = false;
+  k->run = 0;
+  line_watch *w = k->w;
+  watch_start(w, is_key_line);
+  text_status got;
+  k->tail_key = false;
+  while ((got = watch_line(w, take_tail, k)) == text_status::line_end) {
+    if (w->number == 2 && w->first_glued) tell(k, 1, rule::glued_key, {});
+    unsigned item;
+    std::size_t at;
+    if (parse_key_line(w->text, w->len, &item, &at) == key_line::keyed)
+      check_keyed(k, item, at);
+    else
+      check_unkeyed(k);
+    k->tail_key = false;
+  }
+  hidden_text hidden = {};
+  bool read = got != text_status::error && read_hidden(*w, is_key_line, &hidden);
+  if (!text_close() || !read) return false;
+  end_file(k, hidden, w->number == 1 && w->crs_in_first && hidden.in_line);
+  return true;
+}
+
+}  // namespace
+
+bool is_key_line(const char *s, std::size_t len) {
+  unsigned item;
+  std::size_t at;
+  return parse_key_line(s, len, &item, &at) == key_line::keyed;
+}
+
+bool check_key_file(int scale, char (*names)[key_name_size], line_watch *w) {
+  key_check *k = &check;
+  k->scale = scale;
+  k->name = names[scale];
+  k->w = w;
+  k->second_pass = false;
+  k->first_high = k->last_listed = 0;
+  if (!read_file(k, names[scale])) return false;
+  k->second_pass = k->first_high > 0;
+  if (k->second_pass && !read_file(k, names[scale])) return false;
+  bool any = false;
+  for (int item = 1; item < listed_rows; ++item) {
+    answer_table[item][scale] = k->answer[item];
+    any = any || k->answer[item] != ' ';
+  }
+  for (int earlier = 1; any && earlier < scale; ++earlier) {
+    int item = 1;
+    while (item < listed_rows && answer_table[item][earlier] == answer_table[item][scale]) ++item;
+    if (item < listed_rows) continue;
+    tell(k, 0, rule::copy, {{}, {}, {names[earlier]}});
+    break;
+  }
+  return true;
+}

@@ -1,0 +1,246 @@
+// The findings' writer: each message is built from its rule's row in a
+// fixed buffer, then written as text or as a JSON object.
+
+#include "findings.h"
+
+#include <cstring>
+
+#include "out.h"
+#include "tables.h"
+
+namespace {
+
+struct rule_row {
+  const char *name;
+  severity level;
+  const char *message;
+};
+const rule_row rules[] = {
+#define RULE(name, level, message) {#name, severity::level, message},
+#include "findings.def"
+#undef RULE
+};
+
+const char *const severity_names[] = {"error", "warning", "note"};
+
+// What a byte from 128 to 255 is in Windows text (code page 1252) and in
+// DOS text (code page 437): byte ranges, each up to its last byte.
+struct byte_range {
+  unsigned char last;
+  const char *words;
+};
+const byte_range windows_bytes[] = {
+    {0x80, "a euro sign"},
+    {0x81, "no character"},
+    {0x82, "a quote"},
+    {0x83, "a symbol"},
+    {0x84, "a quote"},
+    {0x85, "an ellipsis"},
+    {0x89, "a symbol"},
+    {0x8a, "a letter"},
+    {0x8b, "a quote"},
+    {0x8c, "a letter"},
+    {0x8d, "no character"},
+    {0x8e, "a letter"},
+    {0x90, "no character"},
+    {0x94, "a curly quote"},
+    {0x95, "a bullet"},
+    {0x97, "a dash"},
+    {0x99, "a symbol"},
+    {0x9a, "a letter"},
+    {0x9b, "a quote"},
+    {0x9c, "a letter"},
+    {0x9d, "no character"},
+    {0x9f, "a letter"},
+    {0xa0, "a no-break space"},
+    {0xbf, "a symbol"},
+    {0xff, "an accented letter"},
+};
+const byte_range dos_bytes[] = {
+    {0x9a, "an accented letter"},
+    {0x9f, "a symbol"},
+    {0xa5, "an accented letter"},
+    {0xaf, "a symbol"},
+    {0xdf, "a line-drawing character"},
+    {0xef, "a Greek letter"},
+    {0xfe, "a symbol"},
+    {0xff, "a no-break space"},
+};
+
+// Bytes that stand before a number and look like nothing, or like
+// whitespace, with their words; the first that starts a lead is named.
+struct sequence {
+  const char *bytes;
+  const char *words;
+};
+const sequence invisibles[] = {
+    {"\xef\xbb\xbf", "a byte order mark"},
+    {"\xc2\xa0", "a no-break space from a word processor"},
+    {"\xe2\x80\xaf", "a no-break space from a word processor"},
+    {"\xa0", "a no-break space from a word processor"},
+    {"\xff", "a no-break space from DOS"},
+    {"\xe2\x80\x8b", "a zero-width space"},
+    {"\xe2\x80\x8c", "a zero-width space"},
+    {"\xe2\x80\x8d", "a zero-width space"},
+    {"\xe2\x81\xa0", "a zero-width space"},
+    {"\xe2\x80\xa2", "a bullet from a word processor"},
+    {"\xe2\x80\x93", "a dash from a word processor"},
+    {"\xe2\x80\x94", "a dash from a word processor"},
+    {"\x95", "a bullet from a word processor"},
+};
+
+struct message {
+  char text[400];
+  std::size_t len;
+};
+
+void put(message *m, const char *s, std::size_t n) {
+  if (n > sizeof m->text - m->len) n = sizeof m->text - m->len;
+  std::memcpy(m->text + m->len, s, n);
+  m->len += n;
+}
+
+void put(message *m, const char *s) { put(m, s, std::strlen(s)); }
+
+void put_number(message *m, sys_count n) {
+  char digits[20];
+  std::size_t count = sizeof digits;
+  do {
+    digits[--count] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  put(m, digits + count, sizeof digits - count);
+}
+
+void put_byte_words(message *m, const byte_range *ranges, unsigned char u) {
+  while (ranges->last < u) ++ranges;
+  put(m, ranges->words);
+}
+
+// Puts byte U quoted as show_byte shows it; one from 128 on with what it
+// is in Windows and in DOS text.
+void put_quoted(message *m, unsigned char u) {
+  char shown[6] = {'"'};
+  std::size_t n = 1 + show_byte(u, shown + 1);
+  shown[n++] = '"';
+  put(m, shown, n);
+  if (u < 128) return;
+  put(m, " (");
+  put_byte_words(m, windows_bytes, u);
+  put(m, " in Windows text, ");
+  put_byte_words(m, dos_bytes, u);
+  put(m, " in DOS text)");
+}
+
+bool is_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+
+// Puts what the N bytes at LEAD are, as they stand before a number: the
+// text, when it holds a letter; else the first byte or sequence that is
+// not a space or a tab; else whitespace.
+void put_lead(message *m, const char *lead, std::size_t n) {
+  while (n > 0 && is_space(static_cast<unsigned char>(lead[n - 1]))) --n;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!is_letter(static_cast<unsigned char>(lead[i]))) continue;
+    put(m, "the text \"");
+    char shown[4];
+    for (std::size_t j = 0; j < n && j < 40; ++j) {
+      unsigned char u = static_cast<unsigned char>(lead[j]);
+      put(m, shown, u == ' ' ? (shown[0] = ' ', 1) : show_byte(u, shown));
+    }
+    put(m, "\"");
+    return;
+  }
+  std::size_t at = 0;
+  while (at < n && (lead[at] == ' ' || lead[at] == '\t')) ++at;
+  if (at == n) return put(m, "whitespace");
+  for (const sequence &s : invisibles) {
+    std::size_t len = std::strlen(s.bytes);
+    if (n - at >= len && std::memcmp(lead + at, s.bytes, len) == 0) return put(m, s.words);
+  }
+  unsigned char u = static_cast<unsigned char>(lead[at]);
+  if (u < 32 || u == 127) {
+    const char hex[] = "0123456789ABCDEF";
+    char code[] = {'0', 'x', hex[u >> 4], hex[u & 15], ')'};
+    put(m, "an invisible control character (byte ");
+    return put(m, code, sizeof code);
+  }
+  put(m, u < 128 ? "the symbol " : "the character ");
+  put_quoted(m, u);
+}
+
+// Builds the message of rule R with values V into M.
+void build(message *m, rule r, const finding_values &v) {
+  for (const char *t = rules[static_cast<int>(r)].message; *t != '\0'; ++t) {
+    if (*t != '%') {
+      put(m, t, 1);
+      continue;
+    }
+    char field = *++t;
+    if (field >= '1' && field <= '3') put_number(m, v.n[field - '1']);
+    if (field == 'a' || field == 'b') put_quoted(m, v.b[field - 'a']);
+    if (field == 's' || field == 't') put(m, v.s[field - 's']);
+    if (field == 'w') put_lead(m, v.lead, v.lead_len);
+  }
+}
+
+struct writer_state {
+  bool json;
+  bool serious;
+};
+writer_state writer;
+
+void out_text(const char *s) { out_bytes(s, std::strlen(s)); }
+
+void write_json(const finding_place &at, const rule_row &row, const message &m) {
+  out_text("{\"file\":");
+  out_json(at.file, std::strlen(at.file));
+  out_text(",\"line\":");
+  if (at.line > 0) {
+    message n = {};
+    put_number(&n, at.line);
+    out_bytes(n.text, n.len);
+  } else {
+    out_text("null");
+  }
+  out_text(",\"severity\":\"");
+  out_text(severity_names[static_cast<int>(row.level)]);
+  out_text("\",\"rule\":\"");
+  out_text(row.name);
+  out_text("\",\"message\":");
+  out_json(m.text, m.len);
+  out_text(",\"text\":");
+  if (at.line > 0)
+    out_json(at.text, at.len);
+  else
+    out_text("null");
+  out_text("}");
+}
+
+}  // namespace
+
+void findings_start(bool json) { writer = {json, false}; }
+
+bool findings_serious() { return writer.serious; }
+
+void report(const finding_place &at, rule r, const finding_values &v) {
+  const rule_row &row = rules[static_cast<int>(r)];
+  if (row.level != severity::note) writer.serious = true;
+  message m = {};
+  build(&m, r, v);
+  if (writer.json) {
+    write_json(at, row, m);
+  } else {
+    message head = {};
+    put(&head, at.file);
+    if (at.line > 0) {
+      put(&head, ":");
+      put_number(&head, at.line);
+    }
+    put(&head, ": ");
+    put(&head, severity_names[static_cast<int>(row.level)]);
+    put(&head, ": ");
+    out_bytes(head.text, head.len);
+    out_bytes(m.text, m.len);
+  }
+  out_bytes(sys_message_end, sizeof sys_message_end - 1);
+}

@@ -1,0 +1,231 @@
+// The line scanner: plain loops over a line's bytes, no state kept.
+
+#include "line_scan.h"
+
+#include <cstring>
+
+#include "tables.h"
+
+namespace {
+
+bool is_letter(char c) { return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+bool is_alnum(char c) { return is_letter(c) || is_digit(static_cast<unsigned char>(c)); }
+bool is_blank(char c) { return is_space(static_cast<unsigned char>(c)); }
+bool is_number_byte(char c) { return is_digit(static_cast<unsigned char>(c)) || digit_for(c); }
+
+// Whether the N bytes at S, ignoring ASCII case, are WORD.
+bool same_word(const char *s, std::size_t n, const char *word) {
+  if (std::strlen(word) != n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if ((s[i] | 0x20) != word[i]) return false;
+  return true;
+}
+
+// The length of the word of letters that starts at S[AT] (0 when none).
+std::size_t word_at(const char *s, std::size_t len, std::size_t at) {
+  std::size_t end = at;
+  while (end < len && is_letter(s[end])) ++end;
+  return end - at;
+}
+
+// The length of a lone answer at S[AT], or 0: T or F, or True or False,
+// either case (T or F alone if LETTER_ONLY), with no letter or digit after.
+std::size_t lone_answer(const char *s, std::size_t len, std::size_t at, bool letter_only) {
+  std::size_t n = word_at(s, len, at);
+  if (at + n < len && is_digit(static_cast<unsigned char>(s[at + n]))) return 0;
+  if (n == 1 && ((s[at] | 0x20) == 't' || (s[at] | 0x20) == 'f')) return 1;
+  if (letter_only) return 0;
+  return same_word(s + at, n, "true") || same_word(s + at, n, "false") ? n : 0;
+}
+
+std::size_t skip_blanks(const char *s, std::size_t len, std::size_t at) {
+  while (at < len && is_blank(s[at])) ++at;
+  return at;
+}
+
+// Judges the number at S[START] to S[END] as PART, found in MODE; ALONE
+// when it stands at the line's start with letters typed for all its
+// digits.  Returns whether it is a key-like part of that mode.
+bool judge(const char *s, std::size_t len, part_mode mode, bool alone, key_part *part) {
+  std::size_t start = part->start, end = part->end;
+  bool digits = false;
+  part->item = 0;
+  part->letter = 0;
+  for (std::size_t i = start; i < end; ++i) {
+    char d = digit_for(s[i]);
+    if (d != 0 && part->letter == 0) part->letter = s[i];
+    digits = digits || d == 0;
+    part->item = add_item_digit(part->item, static_cast<unsigned char>(d != 0 ? d : s[i]));
+  }
+  if (!digits && (!alone || mode != part_mode::key || part->item < 1 ||
+                  part->item > static_cast<unsigned>(report_item_count)))
+    return false;
+  std::size_t at = skip_blanks(s, len, end);
+  part->dot = at < len && s[at] == '.';
+  if (part->dot) {
+    part->answer_at = skip_blanks(s, len, at + 1);
+    part->lone = lone_answer(s, len, part->answer_at, !digits) > 0;
+    if (mode == part_mode::item) return digits;
+    return part->lone || (mode == part_mode::key && digits && !part->letters_before);
+  }
+  if (mode != part_mode::key) return false;
+  // The sign form.
+  at = end;
+  while (at < len && !is_alnum(s[at]) && s[at] != '.') ++at;
+  std::size_t n = at > end ? lone_answer(s, len, at, !digits) : 0;
+  part->answer_at = at;
+  part->lone = n > 0 && skip_blanks(s, len, at + n) == len;
+  return part->lone;
+}
+
+}  // namespace
+
+char digit_for(char c) {
+  switch (c) {
+    case 'O':
+    case 'o':
+      return '0';
+    case 'l':
+    case 'I':
+      return '1';
+    case 'Z':
+      return '2';
+    case 'S':
+      return '5';
+    case 'B':
+      return '8';
+    case 'g':
+      return '9';
+    default:
+      return 0;
+  }
+}
+
+// A run of number bytes is a number unless a letter follows it; inside a
+// word, its letters before the first digit are the word's.
+bool find_key_part(const char *s, std::size_t len, std::size_t from, part_mode mode,
+                   key_part *part) {
+  bool letters = false;
+  for (std::size_t i = from; i < len;) {
+    if (!is_number_byte(s[i])) {
+      letters = letters || is_letter(s[i]);
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < len && is_number_byte(s[end])) ++end;
+    std::size_t start = i;
+    bool in_word = i > 0 && is_letter(s[i - 1]);
+    if (in_word)
+      while (start < end && !is_digit(static_cast<unsigned char>(s[start]))) ++start;
+    part->start = start;
+    part->end = end;
+    part->letters_before = letters || start > i;
+    bool alone = !in_word && !part->letters_before && start == skip_blanks(s, len, 0);
+    if (start < end && (end == len || !is_letter(s[end])) && judge(s, len, mode, alone, part))
+      return true;
+    for (; i < end; ++i) letters = letters || is_letter(s[i]);
+  }
+  return false;
+}
+
+namespace {
+
+// A dash of any kind at S[AT]: its length, or 0.
+std::size_t dash_at(const char *s, std::size_t len, std::size_t at) {
+  if (s[at] == '-' || s[at] == '=' || s[at] == '~' || s[at] == '*' || s[at] == '\x96' ||
+      s[at] == '\x97')
+    return 1;
+  bool utf8 = len - at >= 3 && std::memcmp(s + at, "\xe2\x80", 2) == 0 &&
+              (s[at + 2] == '\x93' || s[at + 2] == '\x94');
+  return utf8 ? 3 : 0;
+}
+
+// The length of a page number at S[AT]: digits, or a roman numeral of up to
+// six letters of one case; 0 for none.
+std::size_t page_number_at(const char *s, std::size_t len, std::size_t at) {
+  std::size_t end = at;
+  while (end < len && is_digit(static_cast<unsigned char>(s[end]))) ++end;
+  if (end > at) return end - at;
+  bool upper = at < len && s[at] >= 'A' && s[at] <= 'Z';
+  const char *roman = upper ? "IVXLC" : "ivxlc";
+  while (end < len && end - at < 7 && s[end] != '\0' && std::strchr(roman, s[end]) != nullptr)
+    ++end;
+  return end - at <= 6 && (end == len || !is_letter(s[end])) ? end - at : 0;
+}
+
+// Whether S[AT] to S[LEN] is a page number in one of its styles.
+bool is_page_core(const char *s, std::size_t len, std::size_t at) {
+  std::size_t dashes = 0, n;
+  while (at < len && (n = dash_at(s, len, at)) > 0) at += n, ++dashes;
+  at = skip_blanks(s, len, at);
+  const char *close = at < len ? std::strchr("[]()<>{}", s[at]) : nullptr;
+  bool bracket = close != nullptr && s[at] != '\0' && (close - "[]()<>{}") % 2 == 0;
+  if (bracket) at = skip_blanks(s, len, at + 1);
+  std::size_t word = word_at(s, len, at);
+  bool page = same_word(s + at, word, "page") || same_word(s + at, word, "pg") ||
+              (same_word(s + at, word, "p") && at + 1 < len && s[at + 1] == '.');
+  if (page) at = skip_blanks(s, len, at + word + (s[at + word] == '.' ? 1 : 0));
+  if ((n = page_number_at(s, len, at)) == 0) return false;
+  at = skip_blanks(s, len, at + n);
+  word = word_at(s, len, at);
+  if (same_word(s + at, word, "of")) {
+    at = skip_blanks(s, len, at + word);
+    if ((n = page_number_at(s, len, at)) == 0) return false;
+    at = skip_blanks(s, len, at + n);
+  }
+  if (bracket) {
+    if (at == len || s[at] != close[1]) return false;
+    at = skip_blanks(s, len, at + 1);
+  }
+  std::size_t after = 0;
+  while (at < len && (n = dash_at(s, len, at)) > 0) at += n, ++after;
+  return skip_blanks(s, len, at) == len && (dashes == 0) == (after == 0);
+}
+
+}  // namespace
+
+bool is_page_header(const char *s, std::size_t len) {
+  bool form_feed = false;
+  std::size_t at = 0;
+  for (; at < len && is_blank(s[at]); ++at) form_feed = form_feed || s[at] == '\f';
+  while (len > at && is_blank(s[len - 1])) --len;
+  if (at == len || is_page_core(s, len, at)) return at < len;
+  // A running title, then a gap of a tab or two spaces, or any after a form
+  // feed, before the page number.
+  for (std::size_t i = at + 1; i < len; ++i) {
+    if (!is_blank(s[i])) continue;
+    std::size_t gap = skip_blanks(s, len, i);
+    bool wide = form_feed || gap - i >= 2 || std::memchr(s + i, '\t', gap - i) != nullptr;
+    if (wide && is_page_core(s, len, gap)) return true;
+    i = gap;
+  }
+  return false;
+}
+
+unsigned scales_named(const char *s, std::size_t len) {
+  auto scale_of = [&](std::size_t at, std::size_t n) {
+    for (int scale = 1; scale < scale_count; ++scale)
+      if (std::strlen(scale_names[scale]) == n && std::memcmp(s + at, scale_names[scale], n) == 0)
+        return 1u << scale;
+    return 0u;
+  };
+  unsigned named = 0;
+  for (std::size_t at = 0; at < len; ++at) {
+    std::size_t n = word_at(s, len, at);
+    if (n == 0) continue;
+    bool scale = same_word(s + at, n, "scale");
+    bool key = same_word(s + at, n, "key") && at + n < len && s[at + n] == '.';
+    // The word after "Scale " or "KEY.", and the word before " scale".
+    std::size_t next = at + n + 1;
+    if ((scale && next < len && s[at + n] == ' ') || key)
+      named |= scale_of(next, word_at(s, len, next));
+    if (scale && at >= 2 && s[at - 1] == ' ') {
+      std::size_t before = at - 1;
+      while (before > 0 && is_letter(s[before - 1])) --before;
+      named |= scale_of(before, at - 1 - before);
+    }
+    at += n - 1;
+  }
+  return named;
+}

@@ -1,0 +1,55 @@
+// What a line's text holds that could key an item or number one: its
+// key-like parts.  A key-like part is a number at a word's start (digits,
+// and letters that look like them: O o 0, l I 1, Z 2, S 5, B 8, g 9) and
+// then either
+//   - optional whitespace, "." and an answer, or nothing to the line's end
+//     (the dot form), or
+//   - signs or whitespace and a lone T or F that ends the line (the sign
+//     form: "12 T", "12,T", "12) F").
+// The answer is lone when it is T or F (either case), True or False, with
+// no letter or digit after it.
+#ifndef ITEMKEYS_LINE_SCAN_H_
+#define ITEMKEYS_LINE_SCAN_H_
+
+#include <cstddef>
+
+// Which key-like parts find_key_part takes:
+//   key     a part a key line could be: after text that holds a letter
+//           only a lone answer; letters alone only at the line's start,
+//           for a listed item, with T or F alone
+//   second  a key after a key: the dot form with a lone answer
+//   item    an item line's start: the dot form, digits alone
+enum class part_mode { key, second, item };
+
+struct key_part {
+  std::size_t start;      // the number's first byte
+  std::size_t end;        // the byte after the number
+  std::size_t answer_at;  // the answer's first byte (the line's length: none)
+  unsigned item;          // the number, letters read as digits, saturated at 1000
+  char letter;            // the first letter typed for a digit, or 0
+  bool dot;               // the dot form
+  bool lone;              // a lone answer
+  bool letters_before;    // a letter stands between FROM and the number
+};
+
+// Finds the first key-like part of MODE in the LEN bytes at S that starts
+// at FROM or later.  Returns false when there is none.
+bool find_key_part(const char *s, std::size_t len, std::size_t from, part_mode mode,
+                   key_part *part);
+
+// The digit that the letter C looks like, or 0.
+char digit_for(char c);
+
+// Whether the LEN bytes at S, a line that starts with no digit, are a page
+// header: a page number (digits, or a roman numeral) bare after a form
+// feed, in dashes of any kind, in brackets, or after "Page" or "p.", maybe
+// with "of" and a count; a running title may come first after a form feed
+// or a wide gap.
+bool is_page_header(const char *s, std::size_t len);
+
+// The scales that the LEN bytes at S name as a heading does, bit S for
+// scale S: the name a word of its own in "Scale Hy", "Hy scale" or
+// "KEY.Hy" (any case of "scale" and "key").
+unsigned scales_named(const char *s, std::size_t len);
+
+#endif  // ITEMKEYS_LINE_SCAN_H_
