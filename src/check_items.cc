@@ -147,10 +147,25 @@ void check_item_line(item_check *c) {
   item_number n;
   std::size_t end = read_number(w->text, w->len, &n);
   char position[8];
-  std::size_t len = decimal(static_cast<unsigned>(items), position);
-  bool at_position = n.length == len && std::memcmp(n.digits, position, len) == 0;
-  if (!at_position && !follows(n, c->last))
-    tell(c, w->number, rule::position, {{items}, {}, {n.shown}});
+  key_part part;
+  if (find_key_part(w->text, w->len, 0, part_mode::item, &part) && part.start == 0 &&
+      part.letter != 0) {
+    // A letter typed for a digit: the number as meant.
+    tell(c, w->number, rule::item_letter,
+         {{static_cast<sys_count>(digit_for(part.letter) - '0')},
+          {static_cast<unsigned char>(part.letter)}});
+    read_number(position, decimal(part.item, position), &n);
+    end = part.end;
+  } else {
+    std::size_t len = decimal(static_cast<unsigned>(items), position);
+    bool at_position = n.length == len && std::memcmp(n.digits, position, len) == 0;
+    std::size_t rest = end < w->len && w->text[end] == '.' ? end + 1 : end;
+    while (rest < w->len && is_space(static_cast<unsigned char>(w->text[rest]))) ++rest;
+    if (!at_position && !follows(n, c->last))
+      tell(c, w->number, rule::position, {{items}, {}, {n.shown}});
+    else if (rest == w->len && !w->longer)
+      tell(c, w->number, rule::empty_item, {{items}});
+  }
   c->last = n;
   c->last_line = w->number;
   c->gap_told = c->header_told = false;
@@ -189,7 +204,10 @@ void check_line(item_check *c) {
                         {},
                         s,
                         part.start};
-    return tell(c, w->number, part.start > 0 ? rule::item_lead : rule::letter_for_digit, v);
+    rule r = part.start == 0              ? rule::letter_for_digit
+             : holds_digit(s, part.start) ? rule::item_retype
+                                          : rule::item_lead;
+    return tell(c, w->number, r, v);
   }
   if (c->items == 0) return;
   if (is_page_header(s, w->len)) {

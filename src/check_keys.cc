@@ -140,7 +140,9 @@ void check_unkeyed(key_check *k) {
   if (find_key_part(w->text, w->len, 0, part_mode::key, &part)) {
     finding_values v = {
         {part.item}, {static_cast<unsigned char>(part.letter)}, {}, w->text, part.start};
-    if (part.start > 0) return tell(k, w->number, rule::key_lead, v);
+    if (part.start > 0)
+      return tell(k, w->number,
+                  holds_digit(w->text, part.start) ? rule::key_retype : rule::key_lead, v);
     if (part.letter != 0) {
       v.n[0] = static_cast<sys_count>(digit_for(part.letter) - '0');
       return tell(k, w->number, rule::letter_for_digit, v);

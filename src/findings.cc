@@ -135,12 +135,13 @@ void put_quoted(message *m, unsigned char u) {
 bool is_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
 // Puts what the N bytes at LEAD are, as they stand before a number: the
-// text, when it holds a letter; else the first byte or sequence that is
+// text, when it holds a letter or a digit; else the first byte or sequence that is
 // not a space or a tab; else whitespace.
 void put_lead(message *m, const char *lead, std::size_t n) {
   while (n > 0 && is_space(static_cast<unsigned char>(lead[n - 1]))) --n;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!is_letter(static_cast<unsigned char>(lead[i]))) continue;
+    unsigned char c = static_cast<unsigned char>(lead[i]);
+    if (!is_letter(c) && !is_digit(c)) continue;
     put(m, "the text \"");
     char shown[4];
     for (std::size_t j = 0; j < n && j < 40; ++j) {

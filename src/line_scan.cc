@@ -69,7 +69,10 @@ bool judge(const char *s, std::size_t len, part_mode mode, bool alone, key_part 
     return part->lone || (mode == part_mode::key && digits && !part->letters_before);
   }
   if (mode != part_mode::key) return false;
-  // The sign form.
+  // A number alone at the line's start, and the sign form.
+  part->answer_at = len;
+  part->lone = false;
+  if (digits && start == 0 && at == len) return true;
   at = end;
   while (at < len && !is_alnum(s[at]) && s[at] != '.') ++at;
   std::size_t n = at > end ? lone_answer(s, len, at, !digits) : 0;
@@ -79,6 +82,12 @@ bool judge(const char *s, std::size_t len, part_mode mode, bool alone, key_part 
 }
 
 }  // namespace
+
+bool holds_digit(const char *s, std::size_t len) {
+  for (std::size_t i = 0; i < len; ++i)
+    if (is_digit(static_cast<unsigned char>(s[i]))) return true;
+  return false;
+}
 
 char digit_for(char c) {
   switch (c) {

@@ -5,7 +5,8 @@
 //   - optional whitespace, "." and an answer, or nothing to the line's end
 //     (the dot form), or
 //   - signs or whitespace and a lone T or F that ends the line (the sign
-//     form: "12 T", "12,T", "12) F").
+//     form: "12 T", "12,T", "12) F"), or, in a key file, nothing at all
+//     after digits that start the line.
 // The answer is lone when it is T or F (either case), True or False, with
 // no letter or digit after it.
 #ifndef ITEMKEYS_LINE_SCAN_H_
@@ -36,6 +37,9 @@ struct key_part {
 // at FROM or later.  Returns false when there is none.
 bool find_key_part(const char *s, std::size_t len, std::size_t from, part_mode mode,
                    key_part *part);
+
+// Whether the LEN bytes at S hold a digit.
+bool holds_digit(const char *s, std::size_t len);
 
 // The digit that the letter C looks like, or 0.
 char digit_for(char c);
