@@ -129,13 +129,6 @@ unsigned next_number(const line_watch *w) {
   return v > 0 && v < item_rows ? v + 1 : 0;
 }
 
-bool take_tail(void *context, const char *window, std::size_t len) {
-  item_check *c = static_cast<item_check *>(context);
-  unsigned next = is_digit(static_cast<unsigned char>(c->w->text[0])) ? next_number(c->w) : 0;
-  c->tail_joined = next > 0 && holds_item(window, len, 0, next);
-  return c->tail_joined;
-}
-
 void check_item_line(item_check *c) {
   const line_watch *w = c->w;
   if (c->items == report_item_count) {
@@ -170,21 +163,25 @@ void check_item_line(item_check *c) {
   c->last_line = w->number;
   c->gap_told = c->header_told = false;
   unsigned next = next_number(w);
-  bool joined = next > 0 && (c->tail_joined || holds_item(w->text, w->len, end, next));
+  bool joined = next > 0 && holds_item(w->text, w->len, end, next);
   if (w->glued && w->number > 1)
-    tell(c, w->number, rule::glued_item, {});
+    tell(c, w->number, rule::glued, {{}, {}, {"item"}});
   else if (joined && !w->glued)
     tell(c, w->number, rule::joined, {{next}});
   // The next item line follows the joined one.
   if (joined) read_number(position, decimal(next, position), &c->last);
 }
 
-bool is_blank_line(const char *s, std::size_t len) {
+// Whether the LEN bytes at S hold a letter or a digit, or a byte from 128
+// on but a no-break space.
+bool holds_text(const char *s, std::size_t len) {
   for (std::size_t i = 0; i < len; ++i) {
     unsigned char u = static_cast<unsigned char>(s[i]);
-    if (!is_space(u) && u != 0 && u != 0xa0 && u != 0xc2) return false;
+    if (is_digit(u) || ((u | 0x20) >= 'a' && (u | 0x20) <= 'z') ||
+        (u >= 128 && u != 0xa0 && u != 0xc2))
+      return true;
   }
-  return true;
+  return false;
 }
 
 void check_line(item_check *c) {
@@ -192,21 +189,22 @@ void check_line(item_check *c) {
   const char *s = w->text;
   if (w->len > 0 && is_digit(static_cast<unsigned char>(s[0]))) return check_item_line(c);
   if (w->glued) {
-    if (w->number > 1) tell(c, w->number, rule::glued_item, {});
+    if (w->number > 1) tell(c, w->number, rule::glued, {{}, {}, {"item"}});
     return;
   }
-  if (is_blank_line(s, w->len)) return;
+  if (!holds_text(s, w->len)) return;
   key_part part;
   if (c->items < report_item_count && find_key_part(s, w->len, 0, part_mode::item, &part) &&
       !part.letters_before && (part.start > 0 || part.letter != 0)) {
-    finding_values v = {{static_cast<sys_count>(digit_for(part.letter) - '0')},
+    sys_count digit = static_cast<sys_count>(digit_for(part.letter) - '0');
+    finding_values v = {{part.start == 0 ? digit : part.item},
                         {static_cast<unsigned char>(part.letter)},
                         {},
                         s,
                         part.start};
     rule r = part.start == 0              ? rule::letter_for_digit
-             : holds_digit(s, part.start) ? rule::item_retype
-                                          : rule::item_lead;
+             : holds_digit(s, part.start) ? rule::retype
+                                          : rule::lead;
     return tell(c, w->number, r, v);
   }
   if (c->items == 0) return;
@@ -231,7 +229,7 @@ void check_line(item_check *c) {
 // The file's findings once it has been read to its end.
 void end_file(item_check *c, const hidden_text &hidden, bool cr_only) {
   const line_watch *w = c->w;
-  if (w->number == 1 && w->first_glued && !cr_only) tell(c, 1, rule::glued_item, {});
+  if (w->number == 1 && w->first_glued && !cr_only) tell(c, 1, rule::glued, {{}, {}, {"item"}});
   if (c->held_line > 0) tell(c, c->held_line, rule::after_last, {});
   sys_count items = static_cast<sys_count>(c->items);
   if (hidden.lines_after > 0 && c->items < report_item_count)
@@ -273,10 +271,9 @@ bool check_item_file(char *name, line_watch *w) {
   c->last.length = 1;
   watch_start(w, is_item_start);
   text_status got;
-  while (!c->done && (got = watch_line(w, take_tail, c)) == text_status::line_end) {
-    if (w->number == 2 && w->first_glued) tell(c, 1, rule::glued_item, {});
+  while (!c->done && (got = watch_line(w)) == text_status::line_end) {
+    if (w->number == 2 && w->first_glued) tell(c, 1, rule::glued, {{}, {}, {"item"}});
     check_line(c);
-    c->tail_joined = false;
   }
   hidden_text hidden = {};
   bool read = c->done || (got != text_status::error && read_hidden(*w, is_item_line, &hidden));

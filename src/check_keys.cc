@@ -29,8 +29,7 @@ struct key_check {
   int scale;
   const char *name;
   line_watch *w;
-  char answer[listed_rows];         // the answer of the line that keyed the item last
-  sys_count keyed_at[listed_rows];  // that line; 0 for none
+  sys_count keyed_at[listed_rows];  // the line that keyed the item last; 0 for none
   bool heading_due;                 // no line with text yet
   bool keyed_any, keyed_listed;
   bool second_pass;
@@ -40,9 +39,6 @@ struct key_check {
   // the least and greatest item.
   sys_count run;
   unsigned run_least, run_most;
-  // A second key past the line's first key_line_keep bytes.
-  bool tail_key;
-  unsigned tail_item;
 };
 key_check check;
 
@@ -57,15 +53,6 @@ void tell(key_check *k, sys_count line, rule r, const finding_values &v) {
   if (line == w->number) at = {k->name, line, w->text, w->len};
   if (line == 1 && w->number > 1) at = {k->name, line, w->first, w->first_len};
   report(at, r, v);
-}
-
-bool take_tail(void *context, const char *window, std::size_t len) {
-  key_check *k = static_cast<key_check *>(context);
-  key_part part;
-  if (!find_key_part(window, len, 0, part_mode::second, &part)) return false;
-  k->tail_key = true;
-  k->tail_item = part.item;
-  return true;
 }
 
 // Notes the key of ITEM, past the listed ones, on line LINE.
@@ -92,16 +79,14 @@ void check_keyed(key_check *k, unsigned item, std::size_t at) {
   } else {
     if (item > 0) k->keyed_listed = true;
     if (item > 0 && !k->second_pass) k->last_listed = line;
-    before = k->answer[item];
+    before = answer_table[item][k->scale];
     before_line = k->keyed_at[item];
-    k->answer[item] = answer;
+    answer_table[item][k->scale] = answer;
     k->keyed_at[item] = line;
   }
   // A digit for an answer starts a second key.
   key_part part;
   bool second = find_key_part(s, w->len, is_digit(shown) ? at : at + 1, part_mode::second, &part);
-  unsigned second_item = second ? part.item : k->tail_item;
-  second = second || k->tail_key;
   std::size_t rest = at + 1;
   while (rest < w->len && (is_space(static_cast<unsigned char>(s[rest])) || s[rest] == ',' ||
                            s[rest] == ';' || s[rest] == '/'))
@@ -110,10 +95,12 @@ void check_keyed(key_check *k, unsigned item, std::size_t at) {
   bool second_answer = (next == 'T' || next == 'F') &&
                        (rest + 1 == w->len || is_space(static_cast<unsigned char>(s[rest + 1])));
   if (w->glued) {
-    if (line > 1) tell(k, line, rule::glued_key, {});
+    if (line > 1) tell(k, line, rule::glued, {{}, {}, {"key"}});
   } else if (second) {
     tell(k, line, is_digit(shown) ? rule::key_as_answer : rule::second_key,
-         {{second_item, item}, {shown}});
+         {{part.item, item}, {shown}});
+  } else if (w->rest_digits) {
+    tell(k, line, rule::long_key, {});
   } else if (item > static_cast<unsigned>(report_item_count)) {
   } else if (item == 0) {
     tell(k, line, rule::not_listed, {{0}});
@@ -133,7 +120,7 @@ void check_unkeyed(key_check *k) {
   bool heading = k->heading_due;
   if (w->len > 0) k->heading_due = false;
   if (w->glued) {
-    if (w->number > 1) tell(k, w->number, rule::glued_key, {});
+    if (w->number > 1) tell(k, w->number, rule::glued, {{}, {}, {"key"}});
     return;
   }
   key_part part;
@@ -142,7 +129,7 @@ void check_unkeyed(key_check *k) {
         {part.item}, {static_cast<unsigned char>(part.letter)}, {}, w->text, part.start};
     if (part.start > 0)
       return tell(k, w->number,
-                  holds_digit(w->text, part.start) ? rule::key_retype : rule::key_lead, v);
+                  holds_digit(w->text, part.start) ? rule::retype : rule::lead, v);
     if (part.letter != 0) {
       v.n[0] = static_cast<sys_count>(digit_for(part.letter) - '0');
       return tell(k, w->number, rule::letter_for_digit, v);
@@ -169,7 +156,7 @@ void check_unkeyed(key_check *k) {
 // if CR_ONLY.
 void end_file(key_check *k, const hidden_text &hidden, bool cr_only) {
   const line_watch *w = k->w;
-  if (w->number == 1 && w->first_glued && !cr_only) tell(k, 1, rule::glued_key, {});
+  if (w->number == 1 && w->first_glued && !cr_only) tell(k, 1, rule::glued, {{}, {}, {"key"}});
   if (hidden.lines_after > 0)
     tell(k, hidden.ctrl_z_line, hidden.lines_after == 1 ? rule::ctrl_z_one : rule::ctrl_z_lines,
          {{hidden.lines_after}, {}, {"key"}});
@@ -186,7 +173,7 @@ void end_file(key_check *k, const hidden_text &hidden, bool cr_only) {
 // Reads the file once.  Returns false after a failure (reported).
 bool read_file(key_check *k, char *name) {
   if (!text_open(name)) return false;
-  std::memset(k->answer, ' ', sizeof k->answer);
+  for (int item = 0; item < listed_rows; ++item) answer_table[item][k->scale] = ' ';
   std::memset(k->keyed_at, 0, sizeof k->keyed_at);
   k->heading_due = true;
   k->keyed_any = k->keyed_listed = false;
@@ -194,16 +181,14 @@ bool read_file(key_check *k, char *name) {
   line_watch *w = k->w;
   watch_start(w, is_key_line);
   text_status got;
-  k->tail_key = false;
-  while ((got = watch_line(w, take_tail, k)) == text_status::line_end) {
-    if (w->number == 2 && w->first_glued) tell(k, 1, rule::glued_key, {});
+  while ((got = watch_line(w)) == text_status::line_end) {
+    if (w->number == 2 && w->first_glued) tell(k, 1, rule::glued, {{}, {}, {"key"}});
     unsigned item;
     std::size_t at;
     if (parse_key_line(w->text, w->len, &item, &at) == key_line::keyed)
       check_keyed(k, item, at);
     else
       check_unkeyed(k);
-    k->tail_key = false;
   }
   hidden_text hidden = {};
   bool read = got != text_status::error && read_hidden(*w, is_key_line, &hidden);
@@ -230,12 +215,7 @@ bool check_key_file(int scale, char (*names)[key_name_size], line_watch *w) {
   if (!read_file(k, names[scale])) return false;
   k->second_pass = k->first_high > 0;
   if (k->second_pass && !read_file(k, names[scale])) return false;
-  bool any = false;
-  for (int item = 1; item < listed_rows; ++item) {
-    answer_table[item][scale] = k->answer[item];
-    any = any || k->answer[item] != ' ';
-  }
-  for (int earlier = 1; any && earlier < scale; ++earlier) {
+  for (int earlier = 1; k->keyed_listed && earlier < scale; ++earlier) {
     int item = 1;
     while (item < listed_rows && answer_table[item][earlier] == answer_table[item][scale]) ++item;
     if (item < listed_rows) continue;

@@ -50,40 +50,22 @@ void watch_start(line_watch *w, bool (*starts_line)(const char *, std::size_t)) 
   w->digits_only = true;
 }
 
-text_status watch_line(line_watch *w, tail_taker take, void *context) {
+text_status watch_line(line_watch *w) {
   w->len = 0;
-  w->longer = false;
-  w->glued = false;
+  w->longer = w->rest_digits = w->glued = false;
   const char *bytes;
   std::size_t n;
   text_status got = read_piece(w, &bytes, &n);
   if (got == text_status::end || got == text_status::error) return got;
   ++w->number;
-  char window[tail_overlap + key_line_keep];
-  std::size_t kept = 0, fresh = 0;
   for (; got == text_status::more; got = read_piece(w, &bytes, &n)) {
     std::size_t k = n < key_line_keep - w->len ? n : key_line_keep - w->len;
     std::memcpy(w->text + w->len, bytes, k);
     w->len += k;
-    if (k == n) continue;
-    if (!w->longer && take != nullptr) {
-      kept = w->len < tail_overlap ? w->len : tail_overlap;
-      std::memcpy(window, w->text + w->len - kept, kept);
-    }
-    w->longer = true;
-    for (bytes += k, n -= k; n > 0 && take != nullptr; bytes += k, n -= k) {
-      k = n < sizeof window - kept ? n : sizeof window - kept;
-      std::memcpy(window + kept, bytes, k);
-      kept += k;
-      fresh += k;
-      if (kept < sizeof window) continue;
-      if (take(context, window, kept)) take = nullptr;
-      std::memmove(window, window + kept - tail_overlap, tail_overlap);
-      kept = tail_overlap;
-      fresh = 0;
-    }
+    w->longer = w->longer || k < n;
+    for (; k < n && !w->rest_digits; ++k)
+      w->rest_digits = is_digit(static_cast<unsigned char>(bytes[k]));
   }
-  if (take != nullptr && fresh > 0) take(context, window, kept);
   if (w->number == 1 && w->glued) {
     w->first_glued = true;
     std::memcpy(w->first, w->text, w->len);

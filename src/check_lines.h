@@ -9,18 +9,13 @@
 #include "tables.h"
 #include "text.h"
 
-// Takes windows of a line's text past its first key_line_keep bytes (each
-// starting with up to tail_overlap bytes of the one before); returns true
-// when it wants no more of the line.
-constexpr std::size_t tail_overlap = 32;
-using tail_taker = bool (*)(void *context, const char *window, std::size_t len);
-
 struct line_watch {
   bool (*starts_line)(const char *, std::size_t);  // whether text starts a line
   sys_count number;                                // the line in hand, from 1
   char text[key_line_keep];                        // its first bytes, CRs dropped
   std::size_t len;
   bool longer;        // it goes on past text
+  bool rest_digits;   // and holds a digit there
   bool glued;         // a CR alone in it has a line after it, by starts_line
   bool crs_in_first;  // CRs stood inside line 1
   // Line 1's text, when a CR alone in it glued a line on: told once a
@@ -41,11 +36,9 @@ struct line_watch {
 void watch_start(line_watch *w, bool (*starts_line)(const char *, std::size_t));
 
 // Reads the next line into W: its number, its first key_line_keep bytes,
-// and whether a CR alone glued a line on.  The rest of a longer line goes
-// to TAKE, if not null, in windows of up to key_line_keep bytes, until it
-// wants no more.  Returns text_status::line_end, text_status::end or
-// text_status::error.
-text_status watch_line(line_watch *w, tail_taker take, void *context);
+// whether it goes on past them, and whether a CR alone glued a line on.
+// Returns text_status::line_end, text_status::end or text_status::error.
+text_status watch_line(line_watch *w);
 
 // What the text of the open file, read to its end, hides past a Ctrl-Z:
 // the line of the Ctrl-Z (0: none), whether text of that line follows it,

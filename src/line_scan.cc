@@ -140,56 +140,33 @@ bool find_key_part(const char *s, std::size_t len, std::size_t from, part_mode m
 
 namespace {
 
-// A dash of any kind at S[AT]: its length, or 0.
-std::size_t dash_at(const char *s, std::size_t len, std::size_t at) {
-  if (s[at] == '-' || s[at] == '=' || s[at] == '~' || s[at] == '*' || s[at] == '\x96' ||
-      s[at] == '\x97')
-    return 1;
-  bool utf8 = len - at >= 3 && std::memcmp(s + at, "\xe2\x80", 2) == 0 &&
-              (s[at + 2] == '\x93' || s[at + 2] == '\x94');
-  return utf8 ? 3 : 0;
+// Whether the N letters at S are a roman numeral of one case, as a page
+// number has.
+bool is_roman(const char *s, std::size_t n) {
+  const char *letters = s[0] >= 'a' ? "ivxlc" : "IVXLC";
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::memchr(letters, s[i], 5) == nullptr) return false;
+  return n <= 6;
 }
 
-// The length of a page number at S[AT]: digits, or a roman numeral of up to
-// six letters of one case; 0 for none.
-std::size_t page_number_at(const char *s, std::size_t len, std::size_t at) {
-  std::size_t end = at;
-  while (end < len && is_digit(static_cast<unsigned char>(s[end]))) ++end;
-  if (end > at) return end - at;
-  bool upper = at < len && s[at] >= 'A' && s[at] <= 'Z';
-  const char *roman = upper ? "IVXLC" : "ivxlc";
-  while (end < len && end - at < 7 && s[end] != '\0' && std::strchr(roman, s[end]) != nullptr)
-    ++end;
-  return end - at <= 6 && (end == len || !is_letter(s[end])) ? end - at : 0;
-}
-
-// Whether S[AT] to S[LEN] is a page number in one of its styles.
+// Whether S[AT] to S[LEN] holds one or two page numbers (digits or roman),
+// the words page, pg, p and of, and no other letter or digit.
 bool is_page_core(const char *s, std::size_t len, std::size_t at) {
-  std::size_t dashes = 0, n;
-  while (at < len && (n = dash_at(s, len, at)) > 0) at += n, ++dashes;
-  at = skip_blanks(s, len, at);
-  const char *close = at < len ? std::strchr("[]()<>{}", s[at]) : nullptr;
-  bool bracket = close != nullptr && s[at] != '\0' && (close - "[]()<>{}") % 2 == 0;
-  if (bracket) at = skip_blanks(s, len, at + 1);
-  std::size_t word = word_at(s, len, at);
-  bool page = same_word(s + at, word, "page") || same_word(s + at, word, "pg") ||
-              (same_word(s + at, word, "p") && at + 1 < len && s[at + 1] == '.');
-  if (page) at = skip_blanks(s, len, at + word + (s[at + word] == '.' ? 1 : 0));
-  if ((n = page_number_at(s, len, at)) == 0) return false;
-  at = skip_blanks(s, len, at + n);
-  word = word_at(s, len, at);
-  if (same_word(s + at, word, "of")) {
-    at = skip_blanks(s, len, at + word);
-    if ((n = page_number_at(s, len, at)) == 0) return false;
-    at = skip_blanks(s, len, at + n);
+  unsigned numbers = 0;
+  for (std::size_t n; at < len; at += n) {
+    n = word_at(s, len, at);
+    if (n == 0 && is_digit(static_cast<unsigned char>(s[at]))) {
+      while (at + n < len && is_digit(static_cast<unsigned char>(s[at + n]))) ++n;
+      ++numbers;
+    } else if (n > 0 && is_roman(s + at, n)) {
+      ++numbers;
+    } else if (n > 0 && !same_word(s + at, n, "page") && !same_word(s + at, n, "pg") &&
+               !same_word(s + at, n, "p") && !same_word(s + at, n, "of")) {
+      return false;
+    }
+    n = n > 0 ? n : 1;
   }
-  if (bracket) {
-    if (at == len || s[at] != close[1]) return false;
-    at = skip_blanks(s, len, at + 1);
-  }
-  std::size_t after = 0;
-  while (at < len && (n = dash_at(s, len, at)) > 0) at += n, ++after;
-  return skip_blanks(s, len, at) == len && (dashes == 0) == (after == 0);
+  return numbers >= 1 && numbers <= 2;
 }
 
 }  // namespace

@@ -45,10 +45,10 @@ bool holds_digit(const char *s, std::size_t len);
 char digit_for(char c);
 
 // Whether the LEN bytes at S, a line that starts with no digit, are a page
-// header: a page number (digits, or a roman numeral) bare after a form
-// feed, in dashes of any kind, in brackets, or after "Page" or "p.", maybe
-// with "of" and a count; a running title may come first after a form feed
-// or a wide gap.
+// header: a page number (digits, or a roman numeral) and maybe a count,
+// with signs around them ("- 3 -", "[iv]") or the words Page, p. and of,
+// in any case; a running title may come first, after a form feed or a wide
+// gap.
 bool is_page_header(const char *s, std::size_t len);
 
 // The scales that the LEN bytes at S name as a heading does, bit S for
