@@ -212,9 +212,13 @@ bool check_key_file(int scale, char (*names)[key_name_size], line_watch *w) {
   k->w = w;
   k->second_pass = false;
   k->first_high = k->last_listed = 0;
-  if (!read_file(k, names[scale])) return false;
+  bool read = read_file(k, names[scale]);
   k->second_pass = k->first_high > 0;
-  if (k->second_pass && !read_file(k, names[scale])) return false;
+  if (read && k->second_pass) read = read_file(k, names[scale]);
+  // A file not read whole is no one's copy.
+  if (!read)
+    for (int item = 0; item < listed_rows; ++item) answer_table[item][scale] = ' ';
+  if (!read) return false;
   for (int earlier = 1; k->keyed_listed && earlier < scale; ++earlier) {
     int item = 1;
     while (item < listed_rows && answer_table[item][earlier] == answer_table[item][scale]) ++item;
