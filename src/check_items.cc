@@ -276,7 +276,7 @@ bool check_item_file(char *name, line_watch *w) {
     check_line(c);
   }
   hidden_text hidden = {};
-  bool read = c->done || (got != text_status::error && read_hidden(*w, is_item_line, &hidden));
+  bool read = c->done || (got != text_status::error && read_hidden(w, is_item_line, &hidden));
   if (!text_close() || !read) return false;
   if (!c->done) end_file(c, hidden, w->number == 1 && w->crs_in_first && hidden.in_line);
   return true;

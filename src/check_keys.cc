@@ -124,12 +124,12 @@ void check_unkeyed(key_check *k) {
     return;
   }
   key_part part;
-  if (find_key_part(w->text, w->len, 0, part_mode::key, &part)) {
+  bool answer_last = w->len >= 2 && is_space(static_cast<unsigned char>(w->text[w->len - 2]));
+  if ((w->marks || answer_last) && find_key_part(w->text, w->len, 0, part_mode::key, &part)) {
     finding_values v = {
         {part.item}, {static_cast<unsigned char>(part.letter)}, {}, w->text, part.start};
     if (part.start > 0)
-      return tell(k, w->number,
-                  holds_digit(w->text, part.start) ? rule::retype : rule::lead, v);
+      return tell(k, w->number, holds_digit(w->text, part.start) ? rule::retype : rule::lead, v);
     if (part.letter != 0) {
       v.n[0] = static_cast<sys_count>(digit_for(part.letter) - '0');
       return tell(k, w->number, rule::letter_for_digit, v);
@@ -144,7 +144,8 @@ void check_unkeyed(key_check *k) {
                                             : rule::no_dot,
                 v);
   }
-  unsigned named = scales_named(w->text, w->len);
+  // A later heading names the scale in its first two words.
+  unsigned named = scales_named(w->text, heading ? w->len : heading_words(w->text, w->len));
   if (named == 0 || (named & (1u << k->scale)) != 0) return;
   int other = 1;
   while ((named & (1u << other)) == 0) ++other;
@@ -191,7 +192,7 @@ bool read_file(key_check *k, char *name) {
       check_unkeyed(k);
   }
   hidden_text hidden = {};
-  bool read = got != text_status::error && read_hidden(*w, is_key_line, &hidden);
+  bool read = got != text_status::error && read_hidden(w, is_key_line, &hidden);
   if (!text_close() || !read) return false;
   end_file(k, hidden, w->number == 1 && w->crs_in_first && hidden.in_line);
   return true;

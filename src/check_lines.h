@@ -12,12 +12,14 @@
 struct line_watch {
   bool (*starts_line)(const char *, std::size_t);  // whether text starts a line
   sys_count number;                                // the line in hand, from 1
-  char text[key_line_keep];                        // its first bytes, CRs dropped
+  const char *text;                                // its first bytes, CRs dropped
   std::size_t len;
-  bool longer;        // it goes on past text
-  bool rest_digits;   // and holds a digit there
-  bool glued;         // a CR alone in it has a line after it, by starts_line
-  bool crs_in_first;  // CRs stood inside line 1
+  char kept[key_line_keep];  // where text is when it is not in the reader's block
+  bool marks;                // it may hold a dot, a slash or a digit
+  bool longer;               // it goes on past text
+  bool rest_digits;          // and holds a digit there
+  bool glued;                // a CR alone in it has a line after it, by starts_line
+  bool crs_in_first;         // CRs stood inside line 1
   // Line 1's text, when a CR alone in it glued a line on: told once a
   // second line shows that not all line ends are CR alone.
   bool first_glued;
@@ -50,9 +52,9 @@ struct hidden_text {
   bool in_line;  // the text ends after text of its last line, with no LF
 };
 
-// Reads the open file, after W's last line, past the Ctrl-Z that ended its
-// text, if one did.  Returns false after a failed read (reported).
-bool read_hidden(const line_watch &w, bool (*counts)(const char *, std::size_t),
-                 hidden_text *hidden);
+// Reads the open file, after W's last line (whose text W keeps), past the
+// Ctrl-Z that ended its text, if one did.  Returns false after a failed
+// read (reported).
+bool read_hidden(line_watch *w, bool (*counts)(const char *, std::size_t), hidden_text *hidden);
 
 #endif  // ITEMKEYS_CHECK_LINES_H_

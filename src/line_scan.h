@@ -41,6 +41,9 @@ bool find_key_part(const char *s, std::size_t len, std::size_t from, part_mode m
 // Whether the LEN bytes at S hold a digit.
 bool holds_digit(const char *s, std::size_t len);
 
+// Whether the LEN bytes at S hold a dot, a slash or a digit.
+bool holds_mark(const char *s, std::size_t len);
+
 // The digit that the letter C looks like, or 0.
 char digit_for(char c);
 
@@ -50,6 +53,10 @@ char digit_for(char c);
 // in any case; a running title may come first, after a form feed or a wide
 // gap.
 bool is_page_header(const char *s, std::size_t len);
+
+// The length of the first two words of the LEN bytes at S when one of them
+// is "scale" or the first is "KEY." and a name, in any case; else 0.
+std::size_t heading_words(const char *s, std::size_t len);
 
 // The scales that the LEN bytes at S name as a heading does, bit S for
 // scale S: the name a word of its own in "Scale Hy", "Hy scale" or
