@@ -87,6 +87,36 @@ TEST(Check, EachFindingAtItsLine) {
   }
 }
 
+// --check --json: the findings of the text form, one object a line, with
+// the rule's name and the line as the listing reads it, bytes from 128 on
+// and quotes escaped; null for a whole file.
+TEST(Check, JsonLines) {
+  file_set files = clean_files();
+  files["KEY.F"] +=
+      "\xa0"
+      "12. \"T\"\r\n12 T\r\n";
+  files["TEST.TXT"] = "A title\r\n1. One\r\n";
+  outcome text = run(files, "--check"), json = run(files, "--check --json");
+  EXPECT_EQ(json.status, text.status);
+  EXPECT_EQ(json.err, "");
+  EXPECT_EQ(
+      text.out,
+      system_lines("KEY.F:5: error: a no-break space from a word processor stands before the "
+                   "number 12, so the line is not read; delete all before the number\n"
+                   "KEY.F:6: error: no \".\" after the item number; the line is not read\n"
+                   "TEST.TXT: error: only 1 item line; items 2 to 399 are not listed\n"));
+  EXPECT_EQ(
+      json.out,
+      system_lines(
+          "{\"file\":\"KEY.F\",\"line\":5,\"severity\":\"error\",\"rule\":\"lead\",\"message\":"
+          "\"a no-break space from a word processor stands before the number 12, so the line "
+          "is not read; delete all before the number\",\"text\":\"\\u00a012. \\\"T\\\"\"}\n"
+          "{\"file\":\"KEY.F\",\"line\":6,\"severity\":\"error\",\"rule\":\"no_dot\",\"message\":"
+          "\"no \\\".\\\" after the item number; the line is not read\",\"text\":\"12 T\"}\n"
+          "{\"file\":\"TEST.TXT\",\"line\":null,\"severity\":\"error\",\"rule\":\"one_item\","
+          "\"message\":\"only 1 item line; items 2 to 399 are not listed\",\"text\":null}\n"));
+}
+
 // A key file and TEST.TXT that are pipes are read once, as the listing
 // reads them, and what a Ctrl-Z hides there is told too.
 TEST(CheckPipes, ReadOnce) {

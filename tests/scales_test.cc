@@ -141,6 +141,28 @@ TEST(Scales, ItemsAndAnswers) {
   expect_f_blocks(cases, sizeof cases / sizeof *cases);
 }
 
+// --scales --json: one object a scale, in index order, the same lists as
+// the sheet, each answer a JSON string with its bytes escaped.
+TEST(Scales, JsonLines) {
+  file_set files =
+      key_files(std::string("12. T\r\n7. F\r\n8. F\r\n14. \"\r\n15. \\\r\n16. \x93\r\n"
+                            "17. \0\r\n450. T\r\n",
+                            55));
+  files["KEY.L"] = "3. T\r\n";
+  run_outcome r = run(files, "--scales --json");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::string empty = "\"T\":[],\"F\":[],\"other\":[],\"not_listed\":[]}\n";
+  std::string want =
+      "{\"scale\":\"F\",\"T\":[12],\"F\":[7,8],\"other\":[{\"item\":14,\"answer\":\"\\\"\"},"
+      "{\"item\":15,\"answer\":\"\\\\\"},{\"item\":16,\"answer\":\"\\u0093\"},"
+      "{\"item\":17,\"answer\":\"\\u0000\"}],\"not_listed\":[{\"item\":450,\"answer\":\"T\"}]}\n";
+  for (int s = 2; s < scale_count - 1; ++s)
+    want += "{\"scale\":\"" + std::string(scale_names[s]) + "\"," + empty;
+  want += "{\"scale\":\"L\",\"T\":[3],\"F\":[],\"other\":[],\"not_listed\":[]}\n";
+  EXPECT_EQ(r.out, system_lines(want));
+}
+
 // Empty key files: every scale in index order, its counts alone, an empty
 // line between two blocks.  TEST.TXT is not read.
 TEST(Scales, EmptyKeyFiles) {
