@@ -59,7 +59,11 @@ std::size_t first_stop(const char *s, std::size_t n) {
     std::memcpy(&x, s + i, sizeof x);
     std::size_t stops = stops_in(x);
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (stops != 0) return i + static_cast<std::size_t>(__builtin_ctzll(stops) / 8);
+    if constexpr (sizeof stops > sizeof(unsigned)) {
+      if (stops != 0) return i + static_cast<std::size_t>(__builtin_ctzll(stops) / 8);
+    } else {
+      if (stops != 0) return i + static_cast<std::size_t>(__builtin_ctz(stops) / 8);
+    }
 #else
     if (stops != 0) break;
 #endif

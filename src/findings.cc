@@ -16,7 +16,7 @@ struct rule_row {
   const char *message;
 };
 const rule_row rules[] = {
-#define RULE(name, level, message) {#name, severity::level, message},
+#define RULE(name, level, message) {sys_json ? #name : "", severity::level, message},
 #include "findings.def"
 #undef RULE
 };
@@ -228,7 +228,7 @@ void report(const finding_place &at, rule r, const finding_values &v) {
   if (row.level != severity::note) writer.serious = true;
   message m = {};
   build(&m, r, v);
-  if (writer.json) {
+  if (sys_json && writer.json) {
     write_json(at, row, m);
   } else {
     message head = {};

@@ -90,25 +90,6 @@ bool holds_digit(const char *s, std::size_t len) {
   return digit != 0;
 }
 
-// Whole words at a time: a byte from "." to "9" in the word X sets its top
-// bit in the result.
-std::size_t marks_in(std::size_t x) {
-  constexpr std::size_t ones = ~std::size_t{0} / 255, low = ones * 127;
-  return (ones * (127 + ':') - (x & low)) & ~x & ((x & low) + ones * (127 - '-')) & ones * 128;
-}
-
-bool holds_mark(const char *s, std::size_t len) {
-  std::size_t i = 0, any = 0;
-  for (std::size_t x; i + sizeof x <= len; i += sizeof x) {
-    std::memcpy(&x, s + i, sizeof x);
-    any |= marks_in(x);
-  }
-  std::size_t rest = 0;
-  for (unsigned shift = 0; i < len; ++i, shift += 8)
-    rest |= static_cast<std::size_t>(static_cast<unsigned char>(s[i])) << shift;
-  return (any | marks_in(rest)) != 0;
-}
-
 char digit_for(char c) {
   switch (c) {
     case 'O':
@@ -134,15 +115,6 @@ char digit_for(char c) {
 // word, its letters before the first digit are the word's.
 bool find_key_part(const char *s, std::size_t len, std::size_t from, part_mode mode,
                    key_part *part) {
-  // Without a digit, only letters for digits and a dot or a lone answer at
-  // the end can make one.
-  if (!holds_mark(s + from, len - from)) {
-    std::size_t end = len;
-    while (end > from && is_blank(s[end - 1])) --end;
-    if (mode != part_mode::key || end - from < 2 || !is_blank(s[end - 2]) ||
-        lone_answer(s, end, end - 1, true) == 0)
-      return false;
-  }
   bool letters = false;
   for (std::size_t i = from; i < len;) {
     if (!is_number_byte(s[i])) {

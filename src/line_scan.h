@@ -41,9 +41,6 @@ bool find_key_part(const char *s, std::size_t len, std::size_t from, part_mode m
 // Whether the LEN bytes at S hold a digit.
 bool holds_digit(const char *s, std::size_t len);
 
-// Whether the LEN bytes at S hold a dot, a slash or a digit.
-bool holds_mark(const char *s, std::size_t len);
-
 // The digit that the letter C looks like, or 0.
 char digit_for(char c);
 

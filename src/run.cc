@@ -73,7 +73,7 @@ run_mode chosen_mode(int argc, char **argv, bool *json) {
                  : is_named(name, "version")                                          ? &version
                  : is_named(name, "check")                                            ? &check
                  : is_named(name, "scales")                                           ? &scales
-                 : is_named(name, "json")                                             ? json
+                 : sys_json && is_named(name, "json")                                 ? json
                                                                                       : nullptr;
     if (flag == nullptr) {
       usage_error("unknown option '", argv[i], "'");
@@ -102,14 +102,17 @@ void write_lines(const char *const *lines, std::size_t count) {
 
 void write_help() {
   const char *const usage[] = {
-      "Usage: itemkeys [--check | --scales [--json] | --help | --version]",
+      sys_json ? "Usage: itemkeys [--check | --scales [--json] | --help | --version]"
+               : "Usage: itemkeys [--check | --scales | --help | --version]",
       "Reads the answer keys KEY.F ... KEY.L and the items of TEST.TXT from the",
       "current directory and writes the annotated listing to standard output.",
       "",
       "  --check    write no listing; proofread the files instead, one line per",
       "             finding, as FILE:LINE: error|warning|note: message",
       "  --scales   write no listing; for each scale the items it keys, by answer",
-      "  --json     with --check or --scales: the same as JSON Lines",
+  };
+  const char *const json[] = {"  --json     with --check or --scales: the same as JSON Lines"};
+  const char *const rest[] = {
       "  --help     show this text",
       "  --version  show the version",
   };
@@ -120,6 +123,8 @@ void write_help() {
       "notes alone; 1 an error or a warning; 2 a file could not be read.",
   };
   write_lines(usage, sizeof usage / sizeof *usage);
+  if (sys_json) write_lines(json, 1);
+  write_lines(rest, sizeof rest / sizeof *rest);
   if (sys_slash_options) {
     const char *const also[] = {
         "  /?         the same as --help; any option may begin with / instead"};

@@ -121,7 +121,7 @@ void write_scale_json(int scale) {
 
 void write_key_sheet(bool json) {
   for (int scale = 1; scale < scale_count; ++scale) {
-    if (json) {
+    if (sys_json && json) {
       write_scale_json(scale);
       continue;
     }

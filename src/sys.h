@@ -60,6 +60,14 @@ constexpr bool sys_slash_options = true;
 constexpr bool sys_slash_options = false;
 #endif
 
+// Whether --json is there: not on MS-DOS, where no program would read it
+// and the segment has no room to spare.
+#ifdef ITEMKEYS_DOS
+constexpr bool sys_json = false;
+#else
+constexpr bool sys_json = true;
+#endif
+
 // Handles of standard output and standard error.
 constexpr int sys_stdout = 1;
 constexpr int sys_stderr = 2;
