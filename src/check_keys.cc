@@ -216,10 +216,11 @@ bool check_key_file(int scale, char (*names)[key_name_size], line_watch *w) {
   bool read = read_file(k, names[scale]);
   k->second_pass = k->first_high > 0;
   if (read && k->second_pass) read = read_file(k, names[scale]);
-  // A file not read whole is no one's copy.
-  if (!read)
+  if (!read) {
+    // A file not read whole is no one's copy.
     for (int item = 0; item < listed_rows; ++item) answer_table[item][scale] = ' ';
-  if (!read) return false;
+    return false;
+  }
   for (int earlier = 1; k->keyed_listed && earlier < scale; ++earlier) {
     int item = 1;
     while (item < listed_rows && answer_table[item][earlier] == answer_table[item][scale]) ++item;
