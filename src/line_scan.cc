@@ -149,8 +149,7 @@ std::size_t page_number_at(const char *s, std::size_t len, std::size_t at) {
   if (end > at) return end - at;
   bool upper = at < len && s[at] >= 'A' && s[at] <= 'Z';
   const char *roman = upper ? "IVXLC" : "ivxlc";
-  while (end < len && end - at < 7 && s[end] != '\0' && std::strchr(roman, s[end]) != nullptr)
-    ++end;
+  while (end < len && end - at < 7 && std::memchr(roman, s[end], 5) != nullptr) ++end;
   return end - at <= 6 && (end == len || !is_letter(s[end])) ? end - at : 0;
 }
 
@@ -159,8 +158,10 @@ bool is_page_core(const char *s, std::size_t len, std::size_t at) {
   std::size_t dashes = 0, n;
   while (at < len && (n = dash_at(s, len, at)) > 0) at += n, ++dashes;
   at = skip_blanks(s, len, at);
-  const char *close = at < len ? std::strchr("[]()<>{}", s[at]) : nullptr;
-  bool bracket = close != nullptr && s[at] != '\0' && (close - "[]()<>{}") % 2 == 0;
+  const char brackets[] = "[]()<>{}";
+  const char *close =
+      at < len ? static_cast<const char *>(std::memchr(brackets, s[at], 8)) : nullptr;
+  bool bracket = close != nullptr && (close - brackets) % 2 == 0;
   if (bracket) at = skip_blanks(s, len, at + 1);
   std::size_t word = word_at(s, len, at);
   bool page = same_word(s + at, word, "page") || same_word(s + at, word, "pg") ||
