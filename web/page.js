@@ -325,12 +325,13 @@
     let status, note = '';
     if (!made) {
       status = (todo || 'No listing was made: see the message.') + others;
-    } else if (todo) {
-      status = `${todo}${others} The listing was made, but not every file was checked.`;
-      note = ', made from files not all checked: check again first if you can.';
     } else if (listing.status === 255) {
       status = `${findings ? findings + '. ' : ''}` +
         'The listing was made, but TEST.TXT could not be closed: check again.';
+    } else if (todo || check.status === 2) {
+      status = `${todo || 'The check could not read every file: see the message.'}${others} ` +
+        'The listing was made, but not every file was checked.';
+      note = ', made from files not all checked: check again first if you can.';
     } else if (serious === 0) {
       status = (findings ? findings + ', no errors or warnings'
         : 'No problems found: every item gets the keys its lines give') +

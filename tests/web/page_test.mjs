@@ -544,33 +544,43 @@ test('a choice read after a later one is dropped: the later files shown, ' +
 test('a check that cannot read a file after the listing could: ' +
   'neither complete nor clean', async () => {
   // A file changed on disk between the listing's read and the check's
-  // fails the check alone; the worker's word on such a run, made here.
+  // fails the check alone; the worker's word on such a run, made here by
+  // window.twist(the worker's word), which gives what to change in it.
   const {page} = await openPage(browser, pagePath);
   await page.evaluateOnNewDocument(() => {
     window.Worker = class extends window.Worker {
       set onmessage(handler) {
         super.onmessage = (event) => {
           const m = event.data;
-          if (m.type === 'done') {
-            m.check.status = 2;
-            m.problems = [{name: 'TEST.TXT', why: 'unreadable'}];
-          }
-          handler({data: m});
+          handler({data: m.type === 'done' ? {...m, ...window.twist(m)} : m});
         };
       }
     };
   });
   await page.reload();
   await page.waitForSelector('#names li');
-  await chooseFiles(page, filesOnDisk(readFixture('examples/sample')));
-  assert.equal(await page.$eval('body', (b) => b.dataset.check), '2');
-  assert.equal(untimed(await status(page)), 'TEST.TXT could not be read: choose the files ' +
-    'again. The listing was made, but not every file was checked.');
-  assert.equal(await page.$eval('#save-line', (e) => e.textContent.replace(/\s+/g, ' ')),
-    'Save LISTING.TXT (25,343 bytes), made from files not all checked: ' +
-    'check again first if you can.');
-  assert.equal(await page.$eval('#check-summary', (e) => e.textContent),
-    'The check could not read every file: see above.');
+  const paths = filesOnDisk(readFixture('examples/sample'));
+  const cases = [
+    ['a file named', '(m) => ({check: {...m.check, status: 2}, ' +
+      "problems: [{name: 'TEST.TXT', why: 'unreadable'}]})",
+    'TEST.TXT could not be read: choose the files again.', ''],
+    ['a failure of no file', '(m) => ({check: {...m.check, status: 2}, ' +
+      "messages: ['itemkeys: out of memory']})",
+    'The check could not read every file: see the message.', 'itemkeys: out of memory\n'],
+  ];
+  for (const [what, twist, says, messages] of cases) {
+    await page.evaluate(`window.twist = ${twist}`);
+    await chooseFiles(page, paths);
+    assert.equal(await page.$eval('body', (b) => b.dataset.check), '2', what);
+    assert.equal(untimed(await status(page)),
+      `${says} The listing was made, but not every file was checked.`, what);
+    assert.equal(await page.$eval('#messages', (e) => e.textContent), messages, what);
+    assert.equal(await page.$eval('#save-line', (e) => e.textContent.replace(/\s+/g, ' ')),
+      'Save LISTING.TXT (25,343 bytes), made from files not all checked: ' +
+      'check again first if you can.', what);
+    assert.equal(await page.$eval('#check-summary', (e) => e.textContent),
+      'The check could not read every file: see above.', what);
+  }
   await page.close();
 });
 
