@@ -1,9 +1,12 @@
 // The page's worker: compiles the module once, then for each set of files
 // the page sends runs the tool three times, as a user would at a command
 // line, and sends back what the page shows:
-//   - the listing (Blob parts, with its first bytes and its status)
-//   - the findings of --check, parsed, each with the text of its line
-//   - the key sheet of --scales, parsed
+//   - the listing (a Blob, its size, its first bytes as text, its status)
+//   - the findings of --check --json by file, each with its line as it
+//     stands in the file
+//   - the key sheet of --scales --json, a row per scale, a scale whose
+//     key file could not be read marked as such
+//   - what kept each file from being read, from the tool's messages
 // Follows glue.js in the worker's source; the page puts the module,
 // deflated and in base64, in place of the word at the end.
 'use strict';
@@ -24,11 +27,13 @@ const windowSize = 16 * 1024 * 1024;
 // so that a small listing needs no large buffer.
 const partSize = 4 * 1024 * 1024;
 const firstPartSize = 64 * 1024;
-// The most bytes of the listing the page shows, of findings it lists, and
-// of a line's text it shows beside a finding.
+// The most bytes of the listing the page shows, of findings it lists, of
+// a line's characters it shows beside a finding, and of a file's first
+// characters beside a finding on the whole file.
 const previewSize = 256 * 1024;
 const shownFindings = 500;
 const shownLine = 200;
+const shownStart = 80;
 
 // Text for BYTES: UTF-8 where they are, else the Windows code page that DOS
 // files mostly read right in.
@@ -85,16 +90,14 @@ function readable(file, first) {
   return result;
 }
 
+// A file of BYTES named NAME, as the glue reads one.
+const memoryFile = (name, bytes) =>
+  ({name, size: bytes.length, read: (pos, n) => bytes.subarray(pos, pos + n)});
+
 // Files of a tiny set of inputs made here, for a first run that readies
 // the module's code before the user's files come.
-function warmUpFiles(names) {
-  const text = (name) =>
-    new TextEncoder().encode(name === 'TEST.TXT' ? '1. An item\r\n' : '1. T\r\n');
-  return names.map((name) => {
-    const bytes = text(name);
-    return {name, size: bytes.length, read: (pos, n) => bytes.subarray(pos, pos + n)};
-  });
-}
+const warmUpFiles = (names) => names.map((name) =>
+  memoryFile(name, new TextEncoder().encode(name === 'TEST.TXT' ? '1. An item\r\n' : '1. T\r\n')));
 
 // Collects the listing without holding it in the JS heap: bytes gather in
 // a buffer, each full buffer becomes a Blob part; the first previewSize
@@ -146,158 +149,127 @@ class Collector {
   }
 }
 
-// Calls ONLINE with the bytes of each line (LF dropped) of the output that
-// add gets in pieces.
-function lineSplitter(onLine) {
-  let carry = null;
-  return {
-    add(bytes) {
-      let at = 0;
-      for (let lf; (lf = bytes.indexOf(10, at)) >= 0; at = lf + 1) {
-        let line = bytes.subarray(at, lf);
-        if (carry) {
-          const whole = new Uint8Array(carry.length + line.length);
-          whole.set(carry);
-          whole.set(line, carry.length);
-          line = whole;
-          carry = null;
-        }
-        onLine(line);
-      }
-      if (at < bytes.length) {
-        const rest = bytes.subarray(at);
-        if (carry) {
-          const whole = new Uint8Array(carry.length + rest.length);
-          whole.set(carry);
-          whole.set(rest, carry.length);
-          carry = whole;
-        } else {
-          carry = rest.slice();
-        }
-      }
-    },
-    finish() { if (carry) onLine(carry); carry = null; },
-  };
-}
-
-const latin1 = new TextDecoder('latin1');
-
-// The findings of --check, from its lines "NAME:LINE: SEVERITY: MESSAGE"
-// and "NAME: SEVERITY: MESSAGE" (ASCII: the check escapes other bytes):
-// every finding counted by file and severity, the first shownFindings kept
-// whole.  A line without a severity counts as an error.  Once those are
-// kept, a piece whose last line is of the file of the line before holds
-// that file's lines alone (a file's findings come together): there only
-// the word after the line number is looked at, in place.
-function findingsParser() {
-  // {name, counts: {error, warning, note}, findings: [{line, severity, message}]}
-  const files = [];
+// The findings of --check --json, given in pieces: every one counted by
+// file and severity, the first shownFindings kept as the check wrote them.
+// The lines are ASCII (the check escapes other bytes), so that any piece
+// decodes alone.
+function findingsReader() {
+  const files = [];   // {name, counts, findings}, in the check's order
   const counts = {error: 0, warning: 0, note: 0};
   let shown = 0;
   let file = null;
-  let name = null;      // file.name's bytes, and ":"
-  let carry = null;
-  const count = (severity, n) => {
-    counts[severity] += n;
-    file.counts[severity] += n;
-  };
-  const parseLine = (bytes) => {
-    const line = latin1.decode(bytes);
-    const colon = line.indexOf(':');
-    if (colon < 0) return;
-    if (!file || line.slice(0, colon) !== file.name) {
-      file = {name: line.slice(0, colon), counts: {error: 0, warning: 0, note: 0}, findings: []};
+  let rest = '';
+  const take = (f) => {
+    if (!file || file.name !== f.file) {
+      file = {name: f.file, counts: {error: 0, warning: 0, note: 0}, findings: []};
       files.push(file);
-      name = bytes.slice(0, colon + 1);
     }
-    const m = /^:(?:(\d+):)? (?:(error|warning|note): )?/.exec(line.slice(colon, colon + 32));
-    const severity = m && m[2] ? m[2] : 'error';
-    count(severity, 1);
+    ++counts[f.severity];
+    ++file.counts[f.severity];
     if (shown < shownFindings) {
-      const message = line.slice(colon + (m ? m[0].length : 1));
-      file.findings.push({line: m && m[1] ? Number(m[1]) : 0, severity, message});
+      file.findings.push(f);
       ++shown;
     }
   };
-  const ofFile = (bytes, at) => {
-    for (let i = 0; i < name.length; ++i) if (bytes[at + i] !== name[i]) return false;
-    return true;
-  };
-  // Counts the lines of BYTES from AT to END, all of the file being read.
-  const countInPlace = (bytes, at, end) => {
-    let errors = 0, warnings = 0, notes = 0;
-    for (let lf; at < end; at = lf + 1) {
-      lf = bytes.indexOf(10, at);
-      let p = at + name.length;
-      while (bytes[p] >= 48 && bytes[p] <= 57) ++p;
-      if (bytes[p] === 58) ++p;
-      const c = bytes[p + 1];
-      if (c === 119 && bytes[p + 8] === 58) ++warnings;
-      else if (c === 110 && bytes[p + 5] === 58) ++notes;
-      else ++errors;
-    }
-    count('error', errors);
-    count('warning', warnings);
-    count('note', notes);
-  };
-  const add = (bytes) => {
-    let at = 0;
-    if (carry) {
-      const lf = bytes.indexOf(10);
-      const rest = bytes.subarray(0, lf < 0 ? bytes.length : lf);
-      const whole = new Uint8Array(carry.length + rest.length);
-      whole.set(carry);
-      whole.set(rest, carry.length);
-      if (lf < 0) { carry = whole; return; }
-      carry = null;
-      parseLine(whole);
-      at = lf + 1;
-    }
-    const end = bytes.lastIndexOf(10) + 1;
-    if (end > at && shown >= shownFindings && ofFile(bytes, bytes.lastIndexOf(10, end - 2) + 1)) {
-      countInPlace(bytes, at, end);
-    } else {
-      for (let lf; at < end; at = lf + 1) {
-        lf = bytes.indexOf(10, at);
-        parseLine(bytes.subarray(at, lf));
-      }
-    }
-    if (end < bytes.length && end >= at) carry = bytes.slice(end);
-  };
+  const ascii = new TextDecoder();
   return {
-    add,
+    add(bytes) {
+      const text = rest + ascii.decode(bytes);
+      let at = 0;
+      for (let lf; (lf = text.indexOf('\n', at)) >= 0; at = lf + 1) {
+        take(JSON.parse(text.slice(at, lf)));
+      }
+      rest = text.slice(at);
+    },
     finish() {
-      if (carry) parseLine(carry);
-      const total = counts.error + counts.warning + counts.note;
-      return {files, counts, total, shown};
+      if (rest.trim()) take(JSON.parse(rest));
+      return {files, counts, total: counts.error + counts.warning + counts.note, shown};
     },
   };
 }
 
-// The key sheet of --scales, from its blocks: for each scale its counts
-// and its lists (T, F, other, not listed), each list's entries as one
-// string.
-function parseScales(text) {
-  const scales = [];
-  let list = null;
-  for (const line of text.split(/\r?\n/)) {
-    const head = /^(\S+): (\d+) T, (\d+) F, (\d+) other(?:, \d+ not listed)?$/.exec(line);
-    if (head) {
-      scales.push({name: head[1], t: +head[2], f: +head[3], other: +head[4], lists: []});
-      list = null;
-    } else if (line.startsWith('    ') && list) {
-      list.items += ' ' + line.trim();
-    } else if (/^ {2}\S/.test(line) && scales.length) {
-      const colon = line.indexOf(': ');
-      list = {label: line.slice(2, colon), items: line.slice(colon + 2)};
-      scales[scales.length - 1].lists.push(list);
+// The bytes of the string S whose char codes are bytes, as the check's
+// JSON writes them.
+const bytesOf = (s) => Uint8Array.from(s, (c) => c.charCodeAt(0));
+
+// BYTES as the page shows them beside a finding, control bytes kept: at
+// most MAX characters, "…" after a cut; a byte order mark dropped if BOM,
+// a last CR (the end of a Windows line) if LINE.
+function shownText(bytes, max, {bom = false, line = true} = {}) {
+  if (bom && bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) {
+    bytes = bytes.subarray(3);
+  }
+  let end = bytes.length;
+  if (line && bytes[end - 1] === 13) --end;
+  // Bytes beyond any MAX characters are cut before a UTF-8 sequence.
+  let cut = Math.min(end, 4 * max);
+  if (cut < end) while (cut > 0 && (bytes[cut] & 0xc0) === 0x80) --cut;
+  const chars = Array.from(decode(bytes.subarray(0, cut)));
+  return chars.length > max || cut < end ? chars.slice(0, max).join('') + '…' : chars.join('');
+}
+
+// Puts into each finding kept of FINDINGS the text of its line as it
+// stands in its file, read again from FILES: one pass per file, up to its
+// last such line; into a finding on a file whose lines end in CR alone,
+// the file's start.  Where a file cannot be read again, the check's text
+// of the line stays.
+function addLineTexts(findings, files) {
+  const names = files.map((f) => f.name);
+  const room = 4 * shownLine + 4;   // bytes of a line kept: its shownLine characters, and a CR
+  for (const group of findings.files) {
+    for (const f of group.findings) {
+      if (f.text !== null) f.text = shownText(bytesOf(f.text), shownLine);
+    }
+    const found = itemkeysGlue.findFile(names, group.name);
+    if (found.index === undefined) continue;
+    const file = files[found.index];
+    const texts = new Map(group.findings.filter((f) => f.line).map((f) => [f.line, null]));
+    const last = Math.max(0, ...texts.keys());
+    const whole = group.findings.some((f) => f.rule === 'cr_only');
+    if (!last && !whole) continue;
+    const block = new Uint8Array(Math.min(windowSize, Math.max(file.size, room)));
+    let start = null;
+    try {
+      let line = 1;
+      for (let pos = 0; (line <= last || (whole && !start)) && pos < file.size;) {
+        const got = file.readInto(pos, block);
+        if (got === 0) break;
+        if (!start) start = block.slice(0, Math.min(got, 4 * shownStart));
+        const data = block.subarray(0, got);
+        for (let at = 0; at < got && line <= last;) {
+          const lf = data.indexOf(10, at);
+          const end = lf < 0 ? got : lf;
+          if (texts.has(line)) {
+            const had = texts.get(line) || new Uint8Array(0);
+            const piece = data.subarray(at, Math.min(end, at + room - had.length));
+            const joined = new Uint8Array(had.length + piece.length);
+            joined.set(had);
+            joined.set(piece, had.length);
+            texts.set(line, joined);
+          }
+          if (lf < 0) break;
+          ++line;
+          at = lf + 1;
+        }
+        pos += got;
+      }
+    } catch {
+      continue;   // the check has read it: a failure now leaves the check's texts
+    } finally {
+      file.close();
+    }
+    for (const f of group.findings) {
+      const bytes = texts.get(f.line);
+      if (bytes) f.text = shownText(bytes, shownLine, {bom: f.line === 1});
+      if (f.rule === 'cr_only' && start) {
+        f.text = shownText(start, shownStart, {bom: true, line: false});
+      }
     }
   }
-  return scales;
 }
 
 // Runs the tool with ARGS over FILES, its standard output to OUT (add
-// bytes): its status and its messages as text.
+// bytes): its status and its messages as lines.
 function runOnce(files, args, out, onProgress) {
   const decoder = new TextDecoder();
   let messages = '';
@@ -306,55 +278,52 @@ function runOnce(files, args, out, onProgress) {
     err: (bytes) => { messages += decoder.decode(bytes, {stream: true}); },
     progress: onProgress,
   });
-  return {status, messages: messages + decoder.decode()};
+  return {status, messages: (messages + decoder.decode()).split(/\r?\n/).filter(Boolean)};
 }
 
-// Puts into each finding of FINDINGS that has a line its line's text, read
-// from FILES: one pass per file, up to its last such line.
-function addLineTexts(findings, files) {
-  const names = files.map((f) => f.name);
-  for (const group of findings.files) {
-    const wanted = group.findings.filter((f) => f.line > 0);
-    const found = itemkeysGlue.findFile(names, group.name);
-    if (wanted.length === 0 || found.index === undefined) continue;
-    const file = files[found.index];
-    const last = wanted[wanted.length - 1].line;
-    const texts = new Map(wanted.map((f) => [f.line, null]));
-    let lineNumber = 1;
-    const splitter = lineSplitter((bytes) => {
-      if (texts.has(lineNumber)) texts.set(lineNumber, bytes.slice(0, shownLine + 4));
-      ++lineNumber;
-    });
-    const block = new Uint8Array(Math.min(windowSize, Math.max(file.size, 1)));
-    try {
-      for (let pos = 0; lineNumber <= last && pos < file.size;) {
-        const got = file.readInto(pos, block);
-        if (got === 0) break;
-        splitter.add(block.subarray(0, got));
-        pos += got;
-      }
-      splitter.finish();
-    } catch {
-      continue;   // the check has read it: a failure now leaves the texts out
-    } finally {
-      file.close();
+// What kept files from being read, from the tool's MESSAGES (lines
+// "itemkeys: NAME: REASON"), by the name the tool reads (EXPECTED): a Map
+// of name to {name, why, several}, why one of missing, several, changed
+// (on disk, since it was chosen), utf16 and unreadable.  FILES are those
+// read, CHOSEN the names chosen.  A line of no file goes to OTHERS.
+function problemsOf(messages, expected, files, chosen, problems, others) {
+  for (const line of messages) {
+    const m = /^itemkeys: (.+?): (.*)$/.exec(line);
+    const name = m && expected.find((n) => itemkeysGlue.findFile([m[1]], n).index !== undefined);
+    if (!name) {
+      if (!others.includes(line)) others.push(line);
+      continue;
     }
-    for (const f of wanted) {
-      let bytes = texts.get(f.line);
-      if (!bytes) continue;
-      if (f.line === 1 && bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) {
-        bytes = bytes.subarray(3);
-      }
-      // Cut before a UTF-8 sequence that would not fit; control bytes but
-      // the tab shown by their pictures (Ctrl-Z as ␚).
-      const end = bytes[bytes.length - 1] === 13 ? bytes.length - 1 : bytes.length;
-      let cut = Math.min(end, shownLine);
-      if (cut < end) while (cut > 0 && (bytes[cut] & 0xc0) === 0x80) --cut;
-      f.text = decode(bytes.subarray(0, cut)).replace(/[\x00-\x08\x0a-\x1f\x7f]/g,
-        (c) => String.fromCharCode(c === '\x7f' ? 0x2421 : 0x2400 + c.charCodeAt(0))) +
-        (cut < end ? '…' : '');
-    }
+    if (problems.has(name)) continue;
+    const reason = m[2];
+    const file = files.find((f) => f.name === m[1]);
+    const several = chosen.filter((n) => itemkeysGlue.findFile([n], name).index !== undefined);
+    const why = reason === 'No such file or directory' ? 'missing'
+      : reason === 'several files match ignoring case' ? 'several'
+        : file && file.changed ? 'changed'
+          : reason.startsWith('UTF-16') ? 'utf16' : 'unreadable';
+    problems.set(name, why === 'several' ? {name, why, several} : {name, why});
   }
+}
+
+// The key sheet of --scales --json over FILES, with an empty file in place
+// of each key file of PROBLEMS: a row per scale, {scale, T, F, other,
+// not_listed}, with the problem of a scale whose file was not read.
+function keySheet(files, problems, progress) {
+  const standIns = [...problems.keys()].filter((name) => name !== 'TEST.TXT');
+  const sheet = files.filter((f) => !standIns.includes(f.name))
+    .concat(standIns.map((name) => memoryFile(name, new Uint8Array(0))));
+  let text = '';
+  const ascii = new TextDecoder();
+  const run = runOnce(sheet, ['itemkeys', '--scales', '--json'], {
+    add: (bytes) => { text += ascii.decode(bytes); },
+  }, progress);
+  const rows = run.status === 0 ? text.split('\n').filter((l) => l.trim()).map((l) => {
+    const row = JSON.parse(l);
+    const problem = problems.get('KEY.' + row.scale);
+    return problem ? {scale: row.scale, problem} : row;
+  }) : [];
+  return {status: run.status, messages: run.messages, rows};
 }
 
 self.onmessage = async (event) => {
@@ -394,24 +363,26 @@ self.onmessage = async (event) => {
   };
   const out = new Collector();
   const listing = runOnce(files, ['itemkeys'], out, progress(0));
-  listing.output = out.finish();
-  const parser = findingsParser();
-  const check = runOnce(files, ['itemkeys', '--check'], parser, progress(all));
-  check.findings = parser.finish();
-  addLineTexts(check.findings, files);
-  let text = '';
-  const sheet = {add: (bytes) => { text += latin1.decode(bytes); }};
-  const scales = runOnce(files, ['itemkeys', '--scales'], sheet, progress(2 * all));
-  scales.scales = scales.status === 0 ? parseScales(text) : [];
-  const changed = files.filter((f) => f.changed).map((f) => f.name);
-  self.postMessage({type: 'done', listing, check, scales, changed});
+  const reader = findingsReader();
+  const checked = runOnce(files, ['itemkeys', '--check', '--json'], reader, progress(all));
+  const check = {status: checked.status, ...reader.finish()};
+  addLineTexts(check, files);
+  const problems = new Map();
+  const others = [];
+  for (const run of [listing, checked]) {
+    problemsOf(run.messages, expected, files, names, problems, others);
+  }
+  const sheet = keySheet(files, problems, progress(2 * all));
+  problemsOf(sheet.messages, expected, files, names, problems, others);
+  self.postMessage({type: 'done', listing: {status: listing.status, ...out.finish()}, check,
+    scales: sheet.rows, messages: others,
+    problems: expected.filter((n) => problems.has(n)).map((n) => problems.get(n))});
 };
 
 let expected = null;
 (async () => {
   const text = atob('@MODULE@');
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+  const bytes = Uint8Array.from(text, (c) => c.charCodeAt(0));
   const inflated = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
   itemkeysModule = await WebAssembly.compile(await new Response(inflated).arrayBuffer());
   expected = itemkeysGlue.expectedNames(itemkeysModule);

@@ -39,13 +39,13 @@ export async function launch() {
   return {browser, close};
 }
 
-// Opens the page at PAGE (a path) in a new tab, WIDTH pixels wide, in the
-// colour scheme SCHEME ('light' or 'dark'), and waits until it is ready
-// for files.  Counts every request the tab and its
-// workers make but the page's own load, in requests (their URLs).
-export async function openPage(browser, page_path, width = 1000, scheme = 'light') {
+// Opens the page at PAGE (a path) in a new tab of WIDTH x HEIGHT pixels, in
+// the colour scheme SCHEME ('light' or 'dark'), and waits until it is
+// ready for files.  Counts every request the tab and its workers make but
+// the page's own load, in requests (their URLs).
+export async function openPage(browser, page_path, width = 1000, scheme = 'light', height = 900) {
   const page = await browser.newPage();
-  await page.setViewport({width, height: 900});
+  await page.setViewport({width, height});
   await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: scheme}]);
   const requests = [];
   const url = 'file://' + path.resolve(page_path);

@@ -153,14 +153,16 @@ test('the key sheet of the sample, byte for byte; no key sheet when a key file i
     [1, 0, 'itemkeys: KEY.Pd: No such file or directory\n']);
 });
 
-test('--help and --version', () => {
+test('--help and --version; an unknown option refused', () => {
   const help = run(new Map(), ['--help']);
   assert.equal(help.status, 0);
   assert.match(decoder.decode(help.out),
-    /^Usage: itemkeys \[--check \| --scales \| --help \| --version\]\n/);
+    /^Usage: itemkeys \[--check \| --scales \[--json\] \| --help \| --version\]\n/);
   const version = run(new Map(), ['--check', '--version']);
   assert.equal(version.status, 0);
   assert.match(decoder.decode(version.out), /^itemkeys \d+\.\d+\n/);
+  const unknown = run(readFixture('examples/sample'), ['--jsn']);
+  assert.deepEqual([unknown.status, unknown.out.length], [2, 0]);
 });
 
 test('long inputs: read in blocks, listed as the plain reference lists them', () => {
@@ -211,9 +213,11 @@ test('the names the page lists, in the order the tool reads them', () => {
 // The page's worker under node: web/worker.js in a context of its own, its
 // module the one under test, deflated as the page holds it.  GLUE wraps the
 // glue it sees.  Files are as the page sends them ({name, size, slice});
-// a file named in unreadable throws as a file changed on disk does, once
-// it has been read through the window READABLE times.
-async function startWorker({wrap = (g) => g, unreadable = '', readable = 0} = {}) {
+// a file named in unreadable throws as a file changed on disk does (or
+// with the error named ERROR), once it has been read through the window
+// READABLE times.
+async function startWorker({wrap = (g) => g, unreadable = '', readable = 0,
+  error = 'NotReadableError'} = {}) {
   const wasm = fs.readFileSync(process.env.ITEMKEYS_WASM);
   const source = fs.readFileSync(path.join(sourceDir, 'web/worker.js'), 'utf8')
     .replace('@MODULE@', zlib.deflateRawSync(wasm).toString('base64'));
@@ -225,9 +229,7 @@ async function startWorker({wrap = (g) => g, unreadable = '', readable = 0} = {}
     self: {postMessage(m) { messages.push(m); if (m.type === 'ready') ready(); }},
     FileReaderSync: class {
       readAsArrayBuffer(slice) {
-        if (slice.name === unreadable && readable-- <= 0) {
-          throw new DOMException('changed', 'NotReadableError');
-        }
+        if (slice.name === unreadable && readable-- <= 0) throw new DOMException('no', error);
         return new Uint8Array(slice.bytes).buffer;
       }
     },
@@ -250,101 +252,144 @@ async function startWorker({wrap = (g) => g, unreadable = '', readable = 0} = {}
       {data: {files: [...files].map(([name, bytes]) => chosen(name, bytes))}});
     // Plain objects of this realm, for deepEqual; the Blob kept as it is.
     const done = messages.find((m) => m.type === 'done');
-    const blob = done.listing.output.blob;
+    const blob = done.listing.blob;
     return {...JSON.parse(JSON.stringify(done)), blob};
   };
 }
 
 const blobBytes = async (blob) => Buffer.from(await blob.arrayBuffer());
+// The JSON Lines of a run of the module with ARGS over FILES.
+const jsonLines = (files, args) =>
+  decoder.decode(run(files, args).out).split('\n').filter(Boolean).map((l) => JSON.parse(l));
 
-test('the worker: the listing, the findings by file with their lines as they stand', async () => {
+test('the worker: the listing, and the findings as --check --json gives them, ' +
+  'each with its line as it stands', async () => {
   const {files} = plantedSet();
-  // Line 5 of KEY.Hy in the Windows code page, with a control byte.
-  files.set('KEY.Hy', Buffer.concat([files.get('KEY.Hy').subarray(0, -13),
-    Buffer.from('52 T caf\xe9\x07\r\n51. T\r\n', 'latin1')]));
+  // Line 6 of KEY.Hy in the Windows code page, with a control byte.
+  files.set('KEY.Hy', Buffer.concat([files.get('KEY.Hy').subarray(0, -7),
+    Buffer.from('51. T caf\xe9\x07\r\n', 'latin1')]));
   // Line 301 of TEST.TXT in UTF-8, longer than is shown.
   files.set('TEST.TXT', Buffer.from(files.get('TEST.TXT').toString('latin1')
-    .replace('301. Statement 301.', `301. Naïve – 301${'ü'.repeat(100)}.`), 'utf8'));
+    .replace('301. Statement 301.', `301. Naïve – 301${'ü'.repeat(300)}.`), 'utf8'));
   const runWorker = await startWorker();
   const done = await runWorker(files);
   const direct = run(files);
   assert.equal(done.listing.status, 0);
   assert.ok((await blobBytes(done.blob)).equals(direct.out),
     'the listing differs from the module run directly');
-  assert.equal(done.listing.output.size, direct.out.length);
-  const shown = done.check.findings.files.map((f) =>
-    [f.name, f.findings.map((x) => [x.line, x.severity, x.text])]);
-  assert.deepEqual(shown, [
-    ['KEY.Hy', [[5, 'error', '52 T café␇'], [6, 'warning', '51. T']]],
-    ['TEST.TXT',
-      [[301, 'error', `301. Naïve – 301${'ü'.repeat(90)}…`], [0, 'error', undefined]]],
-  ]);
-  const {counts} = done.check.findings;
-  const total = counts.error + counts.warning + counts.note;
-  assert.deepEqual([done.check.status, total, done.check.findings.total, done.changed],
-    [1, 4, 4, []]);
+  assert.equal(done.listing.size, direct.out.length);
+  const json = jsonLines(files, ['--check', '--json']);
+  assert.deepEqual(done.check.files.map((f) => [f.name, f.findings.map((x) => x.rule)]),
+    [['KEY.Hy', ['no_dot', 'again']], ['TEST.TXT', ['position', 'one_short']]]);
+  assert.deepEqual(done.check.files.flatMap((f) => f.findings.map(({text, ...x}) => x)),
+    json.map(({text, ...x}) => x));
+  assert.deepEqual(done.check.files.flatMap((f) => f.findings.map((x) => x.text)),
+    ['52 T', '51. T café\x07', `301. Naïve – 301${'ü'.repeat(184)}…`, null]);
+  assert.deepEqual([done.check.status, done.check.total, done.problems, done.messages],
+    [1, 4, [], []]);
 });
 
-test('the worker: thousands of findings counted, the first 500 kept; ' +
-  'a file changed on disk named', async () => {
+test('the worker: the line of a finding as it stands in the file, ' +
+  'control bytes and CRs kept', async () => {
+  const sample = readFixture('examples/sample');
+  const items = sample.get('TEST.TXT').toString('latin1');
+  const glue = (by) => items.replace('\r\n5. ', by + '5. ');
+  const cases = [
+    ['a CR alone in a key line', 'KEY.F', 'Scale F\r\n42. T\r55. T\r\n62. T\r\n',
+      'glued_key', 2, '42. T\r55. T'],
+    ['a CR alone in an item line', 'TEST.TXT', glue('\r'), 'glued_item', 10,
+      '4. I would rather be taking long walks than learning new languages.\r' +
+      '5. I would feel uneasy taking long walks on my own.'],
+    ['two items on one line', 'TEST.TXT', glue(' '), 'joined', 10,
+      '4. I would rather be taking long walks than learning new languages. ' +
+      '5. I would feel uneasy taking long walks on my own.'],
+    ['a Ctrl-Z in a key line', 'KEY.F', 'Scale F\r\n42. T\r\n55. \x1aT\r\n62. T\r\n',
+      'ctrl_z_one', 3, '55. \x1aT'],
+    ['lines ended by CR alone', 'KEY.F', `Scale F answer key${'\r42. T'.repeat(30)}\r`,
+      'cr_only', null, `Scale F answer key${'\r42. T'.repeat(10)}\r4…`],
+  ];
+  const runWorker = await startWorker();
+  for (const [what, name, text, rule, line, shown] of cases) {
+    const files = new Map(sample);
+    files.set(name, Buffer.from(text, 'latin1'));
+    const done = await runWorker(files);
+    const finding = done.check.files.flatMap((f) => f.findings).find((f) => f.rule === rule);
+    assert.ok(finding, `${what}: no ${rule} in ${JSON.stringify(done.check.files)}`);
+    assert.deepEqual([finding.file, finding.line, finding.text], [name, line, shown], what);
+  }
+});
+
+test('the worker: thousands of findings counted, the first 500 kept', async () => {
   const files = readFixture('examples/sample');
   let keys = '';
   // Items keyed again, items the listing never shows, answers neither T
-  // nor F: findings of every severity, mixed, before and after the 500th.
+  // nor F, lines with no dot: findings of every severity, mixed, before
+  // and after the 500th.
   for (let i = 0; i < 3000; ++i) {
     keys += i % 5 === 0 ? `${400 + (i % 500)}. T\r\n`
-      : `${1 + (i % 399)}. ${i % 7 ? 'T' : 'x'}\r\n`;
+      : `${1 + (i % 399)}${i % 11 ? '.' : ''} ${i % 7 ? 'T' : 'x'}\r\n`;
   }
   files.set('KEY.F', Buffer.from(keys));
-  const done = await (await startWorker())(files);
-  const {findings} = done.check;
-  const direct = decoder.decode(run(files, ['--check']).out).split('\n').filter(Boolean);
-  assert.equal(findings.total, direct.length);
+  const {check} = await (await startWorker())(files);
+  const json = jsonLines(files, ['--check', '--json']);
   const want = {error: 0, warning: 0, note: 0};
-  for (const line of direct) {
-    want[(/^[^:]*(?::\d+)?: (error|warning|note): /.exec(line) || [0, 'error'])[1]] += 1;
-  }
-  assert.deepEqual(findings.counts, want);
-  assert.deepEqual(findings.files[0].counts, want);
-  assert.equal(findings.shown, 500);
-  assert.equal(findings.files[0].findings.length, 500);
-  assert.deepEqual([findings.files[0].findings[0].line, findings.files[0].findings[0].text],
+  for (const f of json) want[f.severity] += 1;
+  assert.ok(want.error && want.warning && want.note, JSON.stringify(want));
+  assert.deepEqual([check.total, check.counts, check.files[0].counts, check.shown],
+    [json.length, want, want, 500]);
+  assert.equal(check.files[0].findings.length, 500);
+  assert.deepEqual([check.files[0].findings[0].line, check.files[0].findings[0].text],
     [1, '400. T']);
-
-  const changed = await (await startWorker({unreadable: 'KEY.Pd'}))(
-    new Map([...readFixture('examples/sample'), ['KEY.Pd', Buffer.alloc(300 * 1024, 'x')]]));
-  assert.deepEqual(changed.changed, ['KEY.Pd']);
-  assert.equal(changed.listing.status, 1);
-  // Changed once the listing has read it: the check alone fails.
-  const checkOnly = await (await startWorker({unreadable: 'KEY.Pd', readable: 1}))(
-    new Map([...readFixture('examples/sample'), ['KEY.Pd', Buffer.alloc(300 * 1024, 'x')]]));
-  assert.deepEqual([checkOnly.listing.status, checkOnly.check.status, checkOnly.changed],
-    [0, 2, ['KEY.Pd']]);
 });
 
-test('the worker: a megabyte of messages decoded whole; the key sheet parsed', async () => {
-  const sheet = 'F: 3 T, 2 F, 1 other, 1 not listed\r\n  T: 12 30 201\r\n  F: 7 8\r\n' +
-    '  other: 14=t\r\n  not listed: 450=T\r\n\r\nK: 0 T, 0 F, 0 other\r\n\r\n' +
-    'Hs: 30 T, 0 F, 0 other\r\n  T: 1 2 3\r\n    4 5\r\n';
+test('the worker: what kept each file from being read, and the key sheet ' +
+  'of the scales read', async () => {
+  const sample = readFixture('examples/sample');
+  const full = jsonLines(sample, ['--scales', '--json']);
+  const big = Buffer.alloc(300 * 1024, 'x');
+  const cases = [
+    ['a missing key file', (f) => f.delete('KEY.Pd'), {}, [{name: 'KEY.Pd', why: 'missing'}]],
+    ['a missing TEST.TXT', (f) => f.delete('TEST.TXT'), {}, [{name: 'TEST.TXT', why: 'missing'}]],
+    ['two names that match ignoring case', (f) => {
+      f.set('KEY.HS', f.get('KEY.Hs'));
+      f.set('key.hs', f.get('KEY.Hs'));
+      f.delete('KEY.Hs');
+    }, {}, [{name: 'KEY.Hs', why: 'several', several: ['KEY.HS', 'key.hs']}]],
+    ['a UTF-16 key file, found by its case', (f) => {
+      f.delete('KEY.F');
+      f.set('key.f', Buffer.from('\xff\xfe1\x00.\x00', 'latin1'));
+    }, {}, [{name: 'KEY.F', why: 'utf16'}]],
+    ['a file changed on disk since it was chosen', (f) => f.set('KEY.Pd', big),
+      {unreadable: 'KEY.Pd'}, [{name: 'KEY.Pd', why: 'changed'}]],
+    ['a file changed once the listing has read it', (f) => f.set('KEY.Pd', big),
+      {unreadable: 'KEY.Pd', readable: 1}, [{name: 'KEY.Pd', why: 'changed'}]],
+    ['a file the browser cannot read', (f) => f.set('KEY.Si', big),
+      {unreadable: 'KEY.Si', error: 'NotFoundError'}, [{name: 'KEY.Si', why: 'unreadable'}]],
+  ];
+  for (const [what, edit, faults, problems] of cases) {
+    const files = new Map(sample);
+    edit(files);
+    const done = await (await startWorker(faults))(files);
+    assert.deepEqual(done.problems, problems, what);
+    assert.deepEqual(done.messages, [], what);
+    const rows = full.map((row) => {
+      const problem = problems.find((p) => p.name === `KEY.${row.scale}`);
+      return problem ? {scale: row.scale, problem} : row;
+    });
+    assert.deepEqual(done.scales, rows, what);
+  }
+});
+
+test('the worker: a megabyte of messages of no file, told as they are', async () => {
   const wrap = (g) => ({...g, run(module, files, args, sink) {
-    const bytes = (text) => new TextEncoder().encode(text);
-    if (args[1] === '--scales') { sink.out(bytes(sheet)); return 0; }
-    if (args[1] === '--check') {
-      sink.err(new Uint8Array(1 << 20).fill(120));
-      sink.err(bytes('\n'));
-      return 2;
-    }
-    return g.run(module, files, args, sink);
+    if (args[1] !== '--check') return g.run(module, files, args, sink);
+    sink.err(new Uint8Array(1 << 20).fill(120));
+    sink.err(new TextEncoder().encode('\n'));
+    return 2;
   }});
   const done = await (await startWorker({wrap}))(readFixture('examples/sample'));
-  assert.equal(done.check.messages.length, (1 << 20) + 1);
-  assert.deepEqual(done.scales.scales, [
-    {name: 'F', t: 3, f: 2, other: 1, lists: [{label: 'T', items: '12 30 201'},
-      {label: 'F', items: '7 8'}, {label: 'other', items: '14=t'},
-      {label: 'not listed', items: '450=T'}]},
-    {name: 'K', t: 0, f: 0, other: 0, lists: []},
-    {name: 'Hs', t: 30, f: 0, other: 0, lists: [{label: 'T', items: '1 2 3 4 5'}]},
-  ]);
+  assert.deepEqual([done.messages.length, done.messages[0].length, done.problems],
+    [1, 1 << 20, []]);
 });
 
 test('the worker: files read through its window, whitespace read again across it, ' +

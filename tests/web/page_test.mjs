@@ -81,9 +81,10 @@ async function saved(page) {
 }
 
 // Opens the page, chooses FILES (a Map) and waits for the end of the run:
-// {page, requests, ms, exit, messages, status}.
-async function runPage(files, width, scheme) {
-  const {page, requests} = await openPage(browser, pagePath, width, scheme);
+// {page, requests, ms, exit, messages, status}; WIDTH, SCHEME and HEIGHT as
+// openPage takes them.
+async function runPage(files, width, scheme, height) {
+  const {page, requests} = await openPage(browser, pagePath, width, scheme, height);
   const ms = await chooseFiles(page, filesOnDisk(files));
   const exit = await page.$eval('body', (b) => b.dataset.exit);
   const messages = await page.$eval('#messages', (e) => e.textContent);
@@ -118,29 +119,87 @@ function sheetRows(sheet) {
   });
 }
 
-// The planted set, with line 5 of KEY.Hy in the Windows code page and line
+// Words a user cannot act on, which the page never shows: the tool's raw
+// failures and the names of encodings and line ends but as Windows names them.
+const unplain = /itemkeys: |No such file|Input\/output|ANSI|CR LF/;
+async function assertPlain(page, what) {
+  assert.doesNotMatch(await page.evaluate(() => document.body.innerText), unplain, what);
+}
+
+// FILES (a Map) as [name, text of the bytes as char codes], to pass into a page.
+const asText = (files) => [...files].map(([name, bytes]) => [name, bytes.toString('latin1')]);
+
+// Chooses FILES (a Map) in input#folder, as a folder chosen in the file
+// dialog gives them, and waits until the run has ended.
+const chooseFolder = (page, files) => awaitRun(page, () => page.evaluate((entries) => {
+  const transfer = new DataTransfer();
+  for (const [name, text] of entries) {
+    transfer.items.add(new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], name));
+  }
+  const input = document.getElementById('folder');
+  input.files = transfer.files;
+  input.dispatchEvent(new Event('change'));
+}, asText(files)));
+
+// Puts into PAGE a stand-in for the files that a browser keeps for the
+// page (automation cannot use its pickers): window.disk, a Map of name to
+// text, a folder of its files that showDirectoryPicker gives, its files
+// that showOpenFilePicker gives, and window.dropKept(), which drops the
+// folder.  window.slow, when set, is a promise that the folder's listing
+// waits for.
+async function keepFiles(page, files) {
+  await page.evaluate((entries) => {
+    window.disk = new Map(entries);
+    const file = (name) => ({kind: 'file', name, async getFile() {
+      if (!window.disk.has(name)) throw new DOMException('gone', 'NotFoundError');
+      return new File([Uint8Array.from(window.disk.get(name), (c) => c.charCodeAt(0))], name);
+    }});
+    const folder = {kind: 'directory', name: 'keys', async *values() {
+      if (window.slow) await window.slow;
+      for (const name of [...window.disk.keys()]) yield file(name);
+    }};
+    window.showDirectoryPicker = async () => folder;
+    window.showOpenFilePicker = async () => [...window.disk.keys()].map(file);
+    window.dropKept = () => {
+      const drop = new Event('drop', {bubbles: true, cancelable: true});
+      const item = {kind: 'file', getAsFileSystemHandle: async () => folder,
+        webkitGetAsEntry: () => null};
+      Object.defineProperty(drop, 'dataTransfer', {value: {items: [item], files: []}});
+      document.body.dispatchEvent(drop);
+    };
+  }, asText(files));
+}
+
+const status = (page) => page.$eval('#status', (e) => e.textContent);
+const findingCount = (page) => page.$$eval('#findings li', (items) => items.length);
+// A status as the page says it, the time of the check left out.
+const untimed = (text) => text.replace(/ Checked at \d\d:\d\d:\d\d\.$/, '');
+
+// The planted set, with line 6 of KEY.Hy in the Windows code page and line
 // 301 of TEST.TXT in UTF-8, as a user's files may be.
 function plantedWithText() {
   const {files} = plantedSet();
-  files.set('KEY.Hy', Buffer.concat([files.get('KEY.Hy').subarray(0, -13),
-    Buffer.from('52 T caf\xe9\r\n51. T\r\n', 'latin1')]));
+  files.set('KEY.Hy', Buffer.concat([files.get('KEY.Hy').subarray(0, -7),
+    Buffer.from('51. T caf\xe9\r\n', 'latin1')]));
   files.set('TEST.TXT', Buffer.from(files.get('TEST.TXT').toString('latin1')
     .replace('301. Statement 301.', '301. Naïve – 301.'), 'utf8'));
   return files;
 }
 // What the page shows of it.
 const plantedShown = [
-  ['KEY.Hy: 1 error, 1 warning', [
-    ['error', '5', 'error line 5: no "." after the item number; the line is not read52 T café',
+  ['KEY.Hy: 1 error and 1 warning', [
+    ['error', '5', 'error line 5: no "." after the item number; the line is not read52 T',
       'error'],
-    ['warning', '6', 'warning line 6: item 51 again: answer "T" replaces "F" from line 251. T',
-      'warning']]],
+    ['warning', '6', 'warning line 6: item 51 again: answer "T" replaces "F" from line 2' +
+      '51. T café', 'warning']]],
   ['TEST.TXT: 2 errors', [
     ['error', '301', 'error line 301: item 300 begins with "301"; ' +
       'items are counted by position, so it gets ' +
       'the keys of item 300301. Naïve – 301.', 'error'],
-    ['error', '0', 'error: only 398 item lines; item 399 is not listed', 'error']]],
+    ['error', '', 'error: only 398 item lines; item 399 is not listed', 'error']]],
 ];
+// KEY.Hy of the planted set, fixed.
+const fixedHy = 'Scale Hy key\r\n51. T\r\n52. F\r\n53. T\r\n';
 
 test('the start: the fifteen names not chosen yet, nothing else claimed', async () => {
   const {page, requests} = await openPage(browser, pagePath);
@@ -151,10 +210,11 @@ test('the start: the fifteen names not chosen yet, nothing else claimed', async 
     assert.match(text, /^(KEY\.\w+|TEST\.TXT): not chosen yet$/);
     assert.equal(className, '');
   }
-  for (const id of ['#result', '#check-part', '#scales-part', '#again', '#messages']) {
+  for (const id of ['#result', '#check-part', '#scales-part', '#again', '#messages',
+    '#save-line']) {
     assert.equal(await visible(page, id), false, id);
   }
-  assert.match(await page.$eval('#status', (e) => e.textContent), /^Choose the folder/);
+  assert.match(await status(page), /^Choose the folder/);
   // One file under 64 KiB, whose policy lets it run only its own script and
   // style and reach nothing.
   assert.ok(fs.statSync(pagePath).size <= 64 * 1024,
@@ -164,6 +224,7 @@ test('the start: the fifteen names not chosen yet, nothing else claimed', async 
     "script-src 'sha256-[A-Za-z0-9+/=]+' 'wasm-unsafe-eval'", "style-src 'sha256-[A-Za-z0-9+/=]+'",
     'worker-src blob:', "base-uri 'none'", "form-action 'none'"].join('; ') + '$'));
   assert.deepEqual(leaving(requests), []);
+  figures.push(`the page: ${fs.statSync(pagePath).size} bytes`);
   await page.close();
 });
 
@@ -174,8 +235,10 @@ test('the sample: no problems, the listing complete and saved byte for byte, ' +
     const r = await runPage(readFixture('examples/sample'));
     assert.equal(r.exit, '0');
     assert.equal(r.messages, '');
-    assert.equal(r.status, 'No problems found: every item gets the keys its lines give. ' +
-      'The listing is complete: 25,343 bytes.');
+    assert.match(r.status, new RegExp('^No problems found: every item gets the keys its ' +
+      'lines give\\. The listing is complete\\. Checked at \\d\\d:\\d\\d:\\d\\d\\.$'));
+    assert.equal(await r.page.$eval('#save-line', (e) => e.textContent.replace(/\s+/g, ' ')),
+      'Save LISTING.TXT (25,343 bytes)');
     assert.deepEqual(leaving(r.requests), []);
     times.push(r.ms);
     if (i === 0) {
@@ -184,7 +247,7 @@ test('the sample: no problems, the listing complete and saved byte for byte, ' +
         'LISTING.TXT differs');
       assert.equal(await nameLine(r.page, 'KEY.MfF'), 'KEY.MfF: found');
       assert.equal(await r.page.$eval('#names-box', (e) => e.open), false);
-      assert.equal(await r.page.$eval('#findings', (e) => e.children.length), 0);
+      assert.equal(await findingCount(r.page), 0);
       assert.deepEqual(await shownScales(r.page),
         sheetRows(readStored('tests/data/sample-scales.txt')));
     }
@@ -202,9 +265,7 @@ test('findings first: by file, each with its severity, line and text, ' +
   assert.equal(r.exit, '0');
   assert.equal(r.messages, '');
   assert.deepEqual(await shownFindings(r.page), plantedShown);
-  assert.match(r.status,
-    /^3 errors, 1 warning in 2 files: see them below\. The listing was made \(9,216 bytes\)/);
-  assert.doesNotMatch(r.status, /complete/);
+  assert.equal(untimed(r.status), '3 errors and 1 warning in 2 files: see them below.');
   // The first finding in a 1280 x 800 window, the listing after the findings.
   assert.ok(await r.page.$eval('#findings li',
     (e) => e.getBoundingClientRect().bottom <= window.innerHeight),
@@ -216,58 +277,150 @@ test('findings first: by file, each with its severity, line and text, ' +
   await r.page.close();
 });
 
-test('a TEST.TXT of CR line ends: its finding shown, ' +
-  'the listing not called complete', async () => {
-  const files = readFixture('examples/sample');
-  files.set('TEST.TXT', Buffer.from('1. a\r2. b\r'));
-  const r = await runPage(files);
-  assert.equal(r.exit, '0');
-  assert.doesNotMatch(r.status, /complete/);
-  assert.match(r.status, /^1 error in 1 file: see them below\./);
-  assert.match(await r.page.$eval('#findings', (e) => e.textContent), /line ends are CR alone/);
-  await r.page.close();
+test('the save link beside the outcome, in the first screen at 1280 and 360 px, ' +
+  'with what the listing was made from', async () => {
+  // A key given again, as before: a note.  The sample's files end in Ctrl-Z.
+  const notes = readFixture('examples/sample');
+  notes.set('KEY.F', Buffer.concat([notes.get('KEY.F').subarray(0, -1),
+    Buffer.from('42. T\r\n\x1a')]));
+  const cases = [
+    ['no problems', readFixture('examples/sample'), /^No problems found/,
+      'Save LISTING.TXT (25,343 bytes)'],
+    ['errors and a warning', plantedWithText(), /^3 errors and 1 warning in 2 files/,
+      'Save LISTING.TXT (9,216 bytes), made from files with 3 errors and 1 warning: ' +
+      'fix them first if you can.'],
+    ['a note alone', notes, /^1 note in 1 file, no errors or warnings\. The listing is complete/,
+      'Save LISTING.TXT (25,343 bytes)'],
+  ];
+  for (const [what, files, outcome, line] of cases) {
+    for (const [width, height] of [[1280, 800], [360, 740]]) {
+      const r = await runPage(files, width, 'light', height);
+      await r.page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+      assert.match(r.status, outcome, what);
+      assert.equal(await r.page.$eval('#save-line', (e) => e.textContent.replace(/\s+/g, ' ')),
+        line, what);
+      const [said, link] = await r.page.evaluate(() => ['status', 'save']
+        .map((id) => document.getElementById(id).getBoundingClientRect().toJSON()));
+      assert.ok(link.top >= said.bottom && link.top - said.bottom < 24,
+        `${what}, ${width} px: the link ${link.top - said.bottom} px below the status`);
+      assert.ok(said.top > -1 && link.bottom <= height,
+        `${what}, ${width} px: the outcome or the link out of the first screen`);
+      await r.page.close();
+    }
+  }
 });
 
-test('a run that makes no listing: no save link, what to do in words, ' +
-  'the other files checked', async () => {
+test('the line a finding names, as it stands: joined lines, CRs and Ctrl-Z ' +
+  'shown in letters every font has', async () => {
+  const sample = readFixture('examples/sample');
+  const items = sample.get('TEST.TXT').toString('latin1');
+  const joined = (by) => items.replace('\r\n5. ', by + '5. ');
+  const item4 = '4. I would rather be taking long walks than learning new languages.';
+  const item5 = '5. I would feel uneasy taking long walks on my own.';
+  // [what, file, its text, the finding's line, its text shown with each
+  // control byte in brackets].
+  const cases = [
+    ['a CR alone in a key line', 'KEY.F', 'Scale F\r\n42. T\r55. T\r\n62. T\r\n', '2',
+      '42. T[CR]55. T'],
+    ['a CR alone in an item line', 'TEST.TXT', joined('\r'), '10', `${item4}[CR]${item5}`],
+    ['two items on one line', 'TEST.TXT', joined(' '), '10', `${item4} ${item5}`],
+    ['a Ctrl-Z in a key line', 'KEY.F', 'Scale F\r\n42. T\r\n55. \x1aT\r\n62. T\r\n', '3',
+      '55. [^Z]T'],
+    ['a TEST.TXT of CR line ends', 'TEST.TXT', '1. a\r2. b\r', '', '1. a[CR]2. b[CR]'],
+  ];
+  for (const [what, name, text, line, shown] of cases) {
+    const files = new Map(sample);
+    files.set(name, Buffer.from(text, 'latin1'));
+    const r = await runPage(files);
+    assert.match(untimed(r.status), /^1 error in 1 file: see it below\.$|^2 errors in 1 file/,
+      what);
+    // Each finding's line and text, and how many of its control bytes are
+    // boxed.
+    const texts = await r.page.$$eval('#findings li', (items) => items.map((li) => {
+      const code = li.querySelector('.text');
+      const boxed = [...li.querySelectorAll('.control')].filter((e) =>
+        getComputedStyle(e).borderTopStyle === 'solid' &&
+        parseFloat(getComputedStyle(e).borderTopWidth) > 0).length;
+      return [li.dataset.line, code && [...code.childNodes]
+        .map((n) => (n.nodeType === Node.TEXT_NODE ? n.data : `[${n.textContent}]`)).join(''),
+      boxed];
+    }));
+    assert.ok(texts.some(([l, t, boxed]) => l === line && t === shown &&
+      boxed === shown.split('[').length - 1), `${what}: ${JSON.stringify(texts)}`);
+    // No pictures of control characters (U+2400 on), which few fonts have.
+    assert.doesNotMatch(await r.page.evaluate(() => document.body.innerText), /[\u2400-\u243f]/,
+      what);
+    await r.page.close();
+  }
+});
+
+test('a run that makes no listing: no save link, what to do in plain words, ' +
+  'the other files checked and the key sheet of those read', async () => {
   const planted = plantedWithText();
   const cases = [
-    ['a missing key file', (f) => f.delete('KEY.Pd'),
-      'itemkeys: KEY.Pd: No such file or directory\n',
-      'KEY.Pd is missing: add it to the folder and choose again. ' +
-      'The other files: 3 errors, 1 warning in 2 files, shown below.', 4],
-    ['three missing', (f) => ['KEY.Hs', 'KEY.L', 'TEST.TXT'].forEach((n) => f.delete(n)),
-      'itemkeys: KEY.Hs: No such file or directory\nitemkeys: KEY.L: No such file or directory\n' +
-      'itemkeys: TEST.TXT: No such file or directory\n',
-      'KEY.Hs, KEY.L and TEST.TXT are missing: add them to the folder and choose again. ' +
-      'The other files: 1 error, 1 warning in 1 file, shown below.', 2],
+    ['a missing key file', (f) => f.delete('KEY.Pd'), false,
+      'KEY.Pd is not among the files chosen: choose all fifteen again. ' +
+      'The other files: 3 errors and 1 warning in 2 files, shown below.', 4],
+    ['a missing key file, the folder chosen', (f) => f.delete('KEY.Pd'), true,
+      'KEY.Pd is not in the folder: add it, then choose the folder again. ' +
+      'The other files: 3 errors and 1 warning in 2 files, shown below.', 4],
+    ['three missing', (f) => ['KEY.Hs', 'KEY.L', 'TEST.TXT'].forEach((n) => f.delete(n)), true,
+      'KEY.Hs, KEY.L and TEST.TXT are not in the folder: add them, then choose the folder ' +
+      'again. The other files: 1 error and 1 warning in 1 file, shown below.', 2],
     ['two names that match ignoring case', (f) => {
       f.set('KEY.HS', f.get('KEY.Hs'));
       f.set('key.hs', f.get('KEY.Hs'));
       f.delete('KEY.Hs');
-    },
-      'itemkeys: KEY.Hs: several files match ignoring case\n',
+    }, false,
       'Several files are named KEY.Hs, in different cases (KEY.HS and key.hs): ' +
-      'keep one and choose again. ' +
-      'The other files: 3 errors, 1 warning in 2 files, shown below.', 4],
+      'keep one, then choose the files again. ' +
+      'The other files: 3 errors and 1 warning in 2 files, shown below.', 4],
     ['UTF-16 text',
-      (f) => f.set('TEST.TXT', Buffer.from('\xff\xfe1\x00.\x00 \x00a\x00', 'latin1')),
-      'itemkeys: TEST.TXT: UTF-16 text; save it as plain text (ANSI or DOS)\n',
-      'TEST.TXT is UTF-16 text: save it as plain text (ANSI or DOS) and choose again. ' +
-      'The other files: 1 error, 1 warning in 1 file, shown below.', 2],
+      (f) => f.set('TEST.TXT', Buffer.from('\xff\xfe1\x00.\x00 \x00a\x00', 'latin1')), false,
+      'TEST.TXT is saved as UTF-16 text, which cannot be read: save it again with another ' +
+      'encoding (in Notepad: Save as, then Encoding), then choose the files again. ' +
+      'The other files: 1 error and 1 warning in 1 file, shown below.', 2],
   ];
-  for (const [what, edit, messages, status, findings] of cases) {
+  for (const [what, edit, folder, words, findings] of cases) {
     const files = new Map(planted);
     edit(files);
-    const r = await runPage(files);
+    let r;
+    if (folder) {
+      const {page, requests} = await openPage(browser, pagePath);
+      await chooseFolder(page, files);
+      r = {page, requests, exit: await page.$eval('body', (b) => b.dataset.exit),
+        messages: await page.$eval('#messages', (e) => e.textContent), status: await status(page)};
+    } else {
+      r = await runPage(files);
+    }
     assert.equal(r.exit, '1', what);
-    assert.equal(r.messages, messages, what);
-    assert.equal(r.status, status, what);
+    assert.equal(r.messages, '', what);
+    assert.equal(untimed(r.status), words, what);
     assert.equal(await visible(r.page, '#result'), false, what);
     assert.equal(await visible(r.page, 'a#save'), false, what);
-    assert.equal(await visible(r.page, '#scales-part'), what.startsWith('UTF-16'), what);
-    assert.equal(await r.page.$$eval('#findings li', (items) => items.length), findings, what);
+    assert.equal(await visible(r.page, '#scales-part'), true, what);
+    assert.equal(await findingCount(r.page), findings, what);
+    await assertPlain(r.page, what);
     assert.deepEqual(leaving(r.requests), [], what);
+    await r.page.close();
+  }
+});
+
+test('a key file not read: the key sheet of the other thirteen, the one marked', async () => {
+  const sample = readFixture('examples/sample');
+  const rows = sheetRows(readStored('tests/data/sample-scales.txt'));
+  const cases = [
+    ['missing', (f) => f.delete('KEY.Pd'), 'Pd',
+      'KEY.Pd is not among the files chosen: its keys are not shown'],
+    ['UTF-16', (f) => f.set('KEY.F', Buffer.from('\xff\xfe1\x00.\x00', 'latin1')), 'F',
+      'KEY.F is UTF-16 text: its keys are not shown'],
+  ];
+  for (const [what, edit, scale, says] of cases) {
+    const files = new Map(sample);
+    edit(files);
+    const r = await runPage(files);
+    assert.deepEqual(await shownScales(r.page),
+      rows.map((row) => (row[0] === scale ? [scale, says] : row)), what);
     await r.page.close();
   }
 });
@@ -283,93 +436,190 @@ test('names in the wrong case are found, as MS-DOS finds them', async () => {
   await r.page.close();
 });
 
-test('run again: the same files chosen again, fixed or not, and Check again', async () => {
+test('fix, then Check again: the files the browser keeps read as they are now, ' +
+  'a folder listed anew', async () => {
+  const planted = plantedWithText();
+  // [what, how they are chosen, whether the folder is listed anew].
+  const ways = [
+    ['the folder, kept', (page) => page.$eval('#folder', (e) => e.click()), true],
+    ['the files, kept', (page) => page.$eval('#files', (e) => e.click()), false],
+    ['a folder dropped', (page) => page.evaluate(() => window.dropKept()), true],
+  ];
+  for (const [what, choose, listed] of ways) {
+    const {page, requests} = await openPage(browser, pagePath);
+    await keepFiles(page, planted);
+    await awaitRun(page, () => choose(page));
+    assert.equal(await findingCount(page), 4, what);
+    await page.evaluate((text) => window.disk.set('KEY.Hy', text), fixedHy);
+    await awaitRun(page, () => page.click('#again'));
+    assert.equal(await findingCount(page), 2, what);
+    assert.equal(untimed(await status(page)), '2 errors in 1 file: see them below.', what);
+    if (listed) {
+      await page.evaluate(() => {
+        window.kept = window.disk.get('KEY.Pd');
+        window.disk.delete('KEY.Pd');
+      });
+      await awaitRun(page, () => page.click('#again'));
+      assert.match(await status(page),
+        /^KEY\.Pd is not in the folder: add it, then press Check again\. /, what);
+      await page.evaluate(() => window.disk.set('KEY.Pd', window.kept));
+      await awaitRun(page, () => page.click('#again'));
+      assert.equal(untimed(await status(page)), '2 errors in 1 file: see them below.', what);
+    }
+    assert.equal(await page.$eval('#again', (e) => e.textContent), 'Check again', what);
+    assert.deepEqual(leaving(requests), [], what);
+    await page.close();
+  }
+});
+
+test('fix, then Check again, where the browser keeps no file: one calm sentence, ' +
+  'no system error, the chooser on the same button', async () => {
   const planted = plantedWithText();
   const paths = filesOnDisk(planted);
-  const keyHy = paths.find((p) => p.endsWith('KEY.Hy'));
   const {page, requests} = await openPage(browser, pagePath);
-  const count = () => page.$$eval('#findings li', (items) => items.length);
+  await page.evaluate(() => {
+    window.showDirectoryPicker = undefined;
+    window.showOpenFilePicker = undefined;
+  });
   await chooseFiles(page, paths);
-  assert.equal(await count(), 4);
-  await chooseFiles(page, paths);
-  assert.equal(await count(), 4, 'the same files chosen again');
-  fs.writeFileSync(keyHy, 'Scale Hy key\r\n51. T\r\n52. F\r\n53. T\r\n');
-  // Chosen in an input, a file changed since is refused by the browser: the
-  // page says so; chosen again, it is read as it is now.
+  assert.equal(await findingCount(page), 4);
+  // A file chosen in an input and changed since is refused by the browser.
+  fs.writeFileSync(paths.find((p) => p.endsWith('KEY.Hy')), fixedHy);
   await awaitRun(page, () => page.click('#again'));
-  assert.match(await page.$eval('#status', (e) => e.textContent),
-    /^KEY\.Hy changed after it was chosen: choose the files again\./);
-  await chooseFiles(page, paths);
-  assert.equal(await count(), 2, 'the fixed KEY.Hy chosen again');
-  assert.match(await page.$eval('#status', (e) => e.textContent), /^2 errors in 1 file/);
-
-  // A folder kept by the browser (showDirectoryPicker, here a stand-in
-  // over files of the page's own) is read anew by Check again.
-  await page.evaluate((files) => {
-    window.folder = new Map(files);
-    window.showDirectoryPicker = async () => ({
-      async *values() {
-        for (const [name, text] of window.folder) {
-          yield {kind: 'file', getFile: async () => new File([text], name)};
-        }
-      },
-    });
-  }, [...planted].map(([name, bytes]) => [name, bytes.toString('latin1')]));
-  await awaitRun(page, () => page.$eval('#folder', (e) => e.click()));
-  assert.equal(await count(), 4);
-  await page.evaluate(() =>
-    window.folder.set('KEY.Hy', 'Scale Hy key\r\n51. T\r\n52. F\r\n53. T\r\n'));
-  await awaitRun(page, () => page.click('#again'));
-  assert.equal(await count(), 2, 'Check again after a fix');
+  assert.equal(untimed(await status(page)), 'KEY.Hy was changed after it was chosen, and ' +
+    'this browser reads the new version only when it is chosen again: press “Choose the ' +
+    'files again”. The other files: 2 errors in 1 file, shown below.');
+  await assertPlain(page, 'a file changed');
+  assert.equal(await page.$eval('#messages', (e) => e.textContent), '');
+  assert.equal(await page.$eval('#again', (e) => e.textContent), 'Choose the files again…');
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#again')]);
+  await awaitRun(page, () => chooser.accept(paths));
+  assert.equal(untimed(await status(page)), '2 errors in 1 file: see them below.');
+  assert.equal(await page.$eval('#again', (e) => e.textContent), 'Check again');
   assert.deepEqual(leaving(requests), []);
+  await page.close();
+});
+
+test('the same files chosen again: when the check ran is said', async () => {
+  const paths = filesOnDisk(readFixture('examples/sample'));
+  const {page} = await openPage(browser, pagePath);
+  await page.evaluate(() => {
+    const Real = Date;
+    window.now = new Real(2027, 0, 2, 10, 42, 7).getTime();
+    window.Date = class extends Real {
+      constructor(...args) { super(...(args.length ? args : [window.now])); }
+    };
+  });
+  await chooseFiles(page, paths);
+  assert.match(await status(page), / Checked at 10:42:07\.$/);
+  await page.evaluate(() => { window.now += 68 * 1000; });
+  await chooseFiles(page, paths);
+  assert.match(await status(page), /^No problems found: .* Checked at 10:43:15\.$/);
+  await page.close();
+});
+
+test('a choice read after a later one is dropped: the later files shown, ' +
+  'and checked again', async () => {
+  const {page} = await openPage(browser, pagePath);
+  await keepFiles(page, plantedWithText());
+  await page.evaluate(() => {
+    window.slow = new Promise((resolve) => { window.release = resolve; });
+  });
+  // The kept folder, slow to list, then the sample in the input.
+  await page.$eval('#folder', (e) => e.click());
+  await chooseFiles(page, filesOnDisk(readFixture('examples/sample')));
+  assert.equal(await findingCount(page), 0);
+  await page.evaluate(async () => {
+    window.release();
+    await new Promise((resolve) => setTimeout(resolve, 500));
+  });
+  assert.equal(await page.$eval('body', (b) => [b.dataset.state, b.dataset.run].join()), 'done,1');
+  assert.equal(await findingCount(page), 0);
+  await awaitRun(page, () => page.click('#again'));
+  assert.match(await status(page), /^No problems found/);
+  assert.equal(await findingCount(page), 0);
   await page.close();
 });
 
 test('a check that cannot read a file after the listing could: ' +
   'neither complete nor clean', async () => {
   // A file changed on disk between the listing's read and the check's
-  // fails the check alone; the worker's word on such a run, made here.
+  // fails the check alone; the worker's word on such a run, made here by
+  // window.twist(the worker's word), which gives what to change in it.
   const {page} = await openPage(browser, pagePath);
   await page.evaluateOnNewDocument(() => {
     window.Worker = class extends window.Worker {
       set onmessage(handler) {
         super.onmessage = (event) => {
           const m = event.data;
-          if (m.type === 'done') {
-            m.check.status = 2;
-            m.check.messages = 'itemkeys: TEST.TXT: Input/output error\n';
-          }
-          handler({data: m});
+          handler({data: m.type === 'done' ? {...m, ...window.twist(m)} : m});
         };
       }
     };
   });
   await page.reload();
   await page.waitForSelector('#names li');
-  await chooseFiles(page, filesOnDisk(readFixture('examples/sample')));
-  assert.equal(await page.$eval('body', (b) => b.dataset.check), '2');
-  assert.equal(await page.$eval('#status', (e) => e.textContent),
-    'TEST.TXT could not be read (Input/output error): choose it again. ' +
-    'The listing was made (25,343 bytes), but not every file was checked.');
-  assert.equal(await page.$eval('#check-summary', (e) => e.textContent),
-    'The check could not read every file: see the message.');
+  const paths = filesOnDisk(readFixture('examples/sample'));
+  const cases = [
+    ['a file named', '(m) => ({check: {...m.check, status: 2}, ' +
+      "problems: [{name: 'TEST.TXT', why: 'unreadable'}]})",
+    'TEST.TXT could not be read: choose the files again.', ''],
+    ['a failure of no file', '(m) => ({check: {...m.check, status: 2}, ' +
+      "messages: ['itemkeys: out of memory']})",
+    'The check could not read every file: see the message.', 'itemkeys: out of memory\n'],
+  ];
+  for (const [what, twist, says, messages] of cases) {
+    await page.evaluate(`window.twist = ${twist}`);
+    await chooseFiles(page, paths);
+    assert.equal(await page.$eval('body', (b) => b.dataset.check), '2', what);
+    assert.equal(untimed(await status(page)),
+      `${says} The listing was made, but not every file was checked.`, what);
+    assert.equal(await page.$eval('#messages', (e) => e.textContent), messages, what);
+    assert.equal(await page.$eval('#save-line', (e) => e.textContent.replace(/\s+/g, ' ')),
+      'Save LISTING.TXT (25,343 bytes), made from files not all checked: ' +
+      'check again first if you can.', what);
+    assert.equal(await page.$eval('#check-summary', (e) => e.textContent),
+      'The check could not read every file: see above.', what);
+  }
   await page.close();
 });
 
-test('accessible: no violations in light and dark, the messages announced, ' +
-  'readable from 320 px', async () => {
-  const failed = plantedWithText();
-  failed.delete('KEY.Pd');
-  const states = [['start', null], ['clean', readFixture('examples/sample')],
-    ['with findings', plantedWithText()], ['failed', failed]];
+test('accessible: no violations in light and dark in every state, the words plain, ' +
+  'the messages announced, readable from 320 px', async () => {
+  const withoutPd = plantedWithText();
+  withoutPd.delete('KEY.Pd');
+  const utf16 = plantedWithText();
+  utf16.set('TEST.TXT', Buffer.from('\xff\xfe1\x00.\x00 \x00a\x00', 'latin1'));
+  const choose = (files) => (page) => chooseFiles(page, filesOnDisk(files));
+  const states = [
+    ['start', async () => {}],
+    ['clean', choose(readFixture('examples/sample'))],
+    ['with findings', choose(plantedWithText())],
+    ['a file missing', choose(withoutPd)],
+    ['UTF-16', choose(utf16)],
+    ['after Check again', async (page) => {
+      await keepFiles(page, plantedWithText());
+      await awaitRun(page, () => page.$eval('#folder', (e) => e.click()));
+      await page.evaluate((text) => window.disk.set('KEY.Hy', text), fixedHy);
+      await awaitRun(page, () => page.click('#again'));
+    }],
+    ['a file changed', async (page) => {
+      const paths = filesOnDisk(plantedWithText());
+      await page.evaluate(() => { window.showOpenFilePicker = undefined; });
+      await chooseFiles(page, paths);
+      fs.writeFileSync(paths.find((p) => p.endsWith('KEY.Hy')), fixedHy);
+      await awaitRun(page, () => page.click('#again'));
+    }],
+  ];
   const counts = [];
   for (const scheme of ['light', 'dark']) {
-    for (const [state, files] of states) {
+    for (const [state, act] of states) {
       const {page} = await openPage(browser, pagePath, 1280, scheme);
-      if (files) await chooseFiles(page, filesOnDisk(files));
+      await act(page);
       const violations = await audit(page);
       counts.push(`${scheme} ${state} ${violations.length}`);
       assert.deepEqual(violations, [], `${scheme}, ${state}`);
+      await assertPlain(page, `${scheme}, ${state}`);
       await page.close();
     }
   }

@@ -21,6 +21,13 @@ try {
     const dir = path.join(scratch, name);
     writeFiles(dir, files);
     const {page} = await openPage(browser, pagePath, 900);
+    // The pictures show one time of the check, whenever they are made.
+    await page.evaluate(() => {
+      const Real = Date;
+      window.Date = class extends Real {
+        constructor(...args) { super(...(args.length ? args : [2027, 0, 2, 10, 42, 7])); }
+      };
+    });
     await chooseFiles(page, [...files.keys()].map((n) => path.join(dir, n)));
     await page.setViewport({width: 900, height: 1200});
     await page.screenshot({path: path.join(out, name), type: 'png'});
