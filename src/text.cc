@@ -149,7 +149,9 @@ bool text_open(char *name) {
   }
   if (end - pos >= 2 &&
       (std::memcmp(pos, "\xff\xfe", 2) == 0 || std::memcmp(pos, "\xfe\xff", 2) == 0)) {
-    report_failure(name, "UTF-16 text; save it as plain text (ANSI or DOS)");
+    report_failure(name,
+                   "UTF-16 text, which no DOS program reads; save it again as plain text (in "
+                   "Notepad: Save As, Encoding \"ANSI\")");
     sys_close(handle, &err);
     handle = -1;
     return false;

@@ -162,9 +162,10 @@ TEST(Check, UnreadableFilesAndFindingsBoth) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, system_lines(
                        "KEY.K:5: error: no \".\" after the item number; the line is not read\n"));
-  EXPECT_EQ(r.err, system_lines(
-                       "itemkeys: KEY.Pd: No such file or directory\n"
-                       "itemkeys: TEST.TXT: UTF-16 text; save it as plain text (ANSI or DOS)\n"));
+  EXPECT_EQ(r.err,
+            system_lines("itemkeys: KEY.Pd: No such file or directory\n"
+                         "itemkeys: TEST.TXT: UTF-16 text, which no DOS program reads; save it "
+                         "again as plain text (in Notepad: Save As, Encoding \"ANSI\")\n"));
 }
 
 TEST(Listing, NamesEveryFileThatFails) {
@@ -176,11 +177,11 @@ TEST(Listing, NamesEveryFileThatFails) {
   outcome r = run(files, "");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            system_lines("itemkeys: KEY.Hs: No such file or directory\n"
-                         "itemkeys: KEY.Pa: UTF-16 text; save it as plain text (ANSI or DOS)\n"
-                         "itemkeys: KEY.L: No such file or directory\n"
-                         "itemkeys: TEST.TXT: No such file or directory\n"));
+  EXPECT_EQ(r.err, system_lines("itemkeys: KEY.Hs: No such file or directory\n"
+                                "itemkeys: KEY.Pa: UTF-16 text, which no DOS program reads; save "
+                                "it again as plain text (in Notepad: Save As, Encoding \"ANSI\")\n"
+                                "itemkeys: KEY.L: No such file or directory\n"
+                                "itemkeys: TEST.TXT: No such file or directory\n"));
 }
 
 TEST(Listing, RefusesUtf16) {
@@ -190,9 +191,9 @@ TEST(Listing, RefusesUtf16) {
     outcome r = run(files, "");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(
-        r.err,
-        system_lines("itemkeys: TEST.TXT: UTF-16 text; save it as plain text (ANSI or DOS)\n"));
+    EXPECT_EQ(r.err,
+              system_lines("itemkeys: TEST.TXT: UTF-16 text, which no DOS program reads; save it "
+                           "again as plain text (in Notepad: Save As, Encoding \"ANSI\")\n"));
   }
 }
 

@@ -115,7 +115,8 @@ test('failures: status 1, no listing, one message naming the file', () => {
     ['UTF-16 text',
       edited(basic, {edit: (n, b) =>
         (n === 'TEST.TXT' ? Buffer.from('\xff\xfe1\x00.\x00', 'latin1') : b)}),
-      {}, 'itemkeys: TEST.TXT: UTF-16 text; save it as plain text (ANSI or DOS)\n'],
+      {}, 'itemkeys: TEST.TXT: UTF-16 text, which no DOS program reads; save it again as ' +
+        'plain text (in Notepad: Save As, Encoding "ANSI")\n'],
   ];
   for (const [what, files, faults, message] of cases) {
     const r = run(files, [], faults);
@@ -296,8 +297,8 @@ test('the worker: the line of a finding as it stands in the file, ' +
   const glue = (by) => items.replace('\r\n5. ', by + '5. ');
   const cases = [
     ['a CR alone in a key line', 'KEY.F', 'Scale F\r\n42. T\r55. T\r\n62. T\r\n',
-      'glued_key', 2, '42. T\r55. T'],
-    ['a CR alone in an item line', 'TEST.TXT', glue('\r'), 'glued_item', 10,
+      'glued', 2, '42. T\r55. T'],
+    ['a CR alone in an item line', 'TEST.TXT', glue('\r'), 'glued', 10,
       '4. I would rather be taking long walks than learning new languages.\r' +
       '5. I would feel uneasy taking long walks on my own.'],
     ['two items on one line', 'TEST.TXT', glue(' '), 'joined', 10,
