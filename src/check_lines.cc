@@ -51,13 +51,13 @@ void watch_start(line_watch *w, bool (*starts_line)(const char *, std::size_t)) 
 }
 
 text_status watch_line(line_watch *w, tail_taker take, void *context) {
-  w->len = 0;
-  w->longer = false;
-  w->glued = false;
   const char *bytes;
   std::size_t n;
   text_status got = read_piece(w, &bytes, &n);
   if (got == text_status::end || got == text_status::error) return got;
+  w->len = 0;
+  w->longer = false;
+  w->glued = false;
   ++w->number;
   char window[tail_overlap + key_line_keep];
   std::size_t kept = 0, fresh = 0;

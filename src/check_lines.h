@@ -43,8 +43,8 @@ void watch_start(line_watch *w, bool (*starts_line)(const char *, std::size_t));
 // Reads the next line into W: its number, its first key_line_keep bytes,
 // and whether a CR alone glued a line on.  The rest of a longer line goes
 // to TAKE, if not null, in windows of up to key_line_keep bytes, until it
-// wants no more.  Returns text_status::line_end, text_status::end or
-// text_status::error.
+// wants no more.  Returns text_status::line_end, or text_status::end or
+// text_status::error with the last line still in W.
 text_status watch_line(line_watch *w, tail_taker take, void *context);
 
 // What the text of the open file, read to its end, hides past a Ctrl-Z:
