@@ -1,13 +1,21 @@
-// One input split at 0xFE bytes into the fourteen key files and TEST.TXT,
-// checked.  The findings and the status must be byte for byte those that a
-// plain reading of the same files gives here: every line whole in hand,
-// judged by the written rules of the check, one rule after the other.  And
-// what the findings say a key line keys, or that it keys nothing, must hold
-// in the answer table that the listing loads, of which the check's own
-// table of items 1 to 399 is a copy.
-#include <algorithm>
-#include <regex>
-#include <sstream>
+// The check's principle.  The first byte of an input picks how the rest is
+// read: below 0x80 as the fifteen files themselves, split at 0xFE bytes
+// (fuzz_input_files); from 0x80 as the choices of fourteen generated key
+// files, some of whose lines are a key-like part (line_scan.h) or text
+// that begins with a number, and a clean TEST.TXT.  For every input:
+//   - the status is 2 when a file is refused (UTF-16), else 1 exactly when
+//     an error or a warning is written;
+//   - JSON mode writes the findings of text mode, each one object of file,
+//     line, severity (its rule's in findings.def), rule, message and text
+//     (the line's first 254 bytes as the listing reads it);
+//   - the check's answer table, items 1 to 399, is what load_answer_keys
+//     loads.
+// For generated files:
+//   - a key-like line that parse_key_line does not key, as the listing
+//     reads the line, has an error at its line;
+//   - a line of text that begins with a number has no error or warning.
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,670 +27,399 @@
 
 namespace {
 
-bool space(char c) { return c == ' ' || (c >= 9 && c <= 13); }
-bool digit(char c) { return c >= '0' && c <= '9'; }
+// The rules' names and severities, from their table.
+struct rule_row {
+  const char *name;
+  const char *severity;
+};
+const rule_row rule_rows[] = {
+#define RULE(name, level, message) {#name, #level},
+#include "findings.def"
+#undef RULE
+};
 
-// What leads LINE before its text, as a finding says it: "" for nothing,
-// else "whitespace", "a NUL byte" or "a no-break space" (A0, or C2 and
-// A0), the last of these that stands among it; *START is where the text
-// starts (npos: nowhere).
-std::string lead_of(const std::string &line, std::size_t *start) {
-  std::size_t i = 0;
-  int kind = 0;
-  for (; i < line.size(); ++i) {
-    unsigned char u = static_cast<unsigned char>(line[i]);
-    int k = u == 0xa0 || u == 0xc2 ? 3 : u == 0 ? 2 : space(line[i]) ? 1 : 0;
-    if (k == 0) break;
-    kind = std::max(kind, k);
-  }
-  *start = i < line.size() ? i : std::string::npos;
-  const char *const words[] = {"", "whitespace", "a NUL byte", "a no-break space"};
-  return words[kind];
+// A finding as JSON mode writes it: its file (0 to 14, as fuzz_file_name),
+// and line 0 for the whole file.
+struct finding {
+  int file;
+  std::size_t line;
+  std::string severity, rule, message, text;
+};
+
+// Moves *AT past WORD if S holds it there.
+bool take(const std::string &s, std::size_t *at, const char *word) {
+  std::size_t n = std::strlen(word);
+  if (s.compare(*at, n, word) != 0) return false;
+  *at += n;
+  return true;
 }
 
-// Whether the text after some CR inside RAW, a line, up to the next CR,
-// would start a line, by STARTS (its first 254 bytes), where what stands
-// before that CR is more than digits.
-template <typename starts_line>
-bool glued_line(const std::string &raw, starts_line starts) {
-  std::string before;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] != '\r') {
-      before += raw[i];
-      continue;
-    }
-    std::size_t j = raw.find_first_not_of('\r', i);
-    if (j == std::string::npos) return false;
-    if (!before.empty() && before.find_first_not_of("0123456789") != std::string::npos &&
-        starts(raw.substr(j, std::min(raw.find('\r', j), raw.size()) - j).substr(0, 254)))
-      return true;
-    i = j - 1;
-  }
-  return false;
-}
-
-// What byte U, 128 or more, is in Windows text (code page 1252).
-std::string windows_byte(unsigned u) {
-  if (u >= 0xc0) return "an accented letter";
-  if (u >= 0xa1) return "a symbol";
-  switch (u) {
-    case 0x80:
-      return "a euro sign";
-    case 0x81:
-    case 0x8d:
-    case 0x8f:
-    case 0x90:
-    case 0x9d:
-      return "no character";
-    case 0x82:
-    case 0x84:
-    case 0x8b:
-    case 0x9b:
-      return "a quote";
-    case 0x85:
-      return "an ellipsis";
-    case 0x8a:
-    case 0x8c:
-    case 0x8e:
-    case 0x9a:
-    case 0x9c:
-    case 0x9e:
-    case 0x9f:
-      return "a letter";
-    case 0x91:
-    case 0x92:
-    case 0x93:
-    case 0x94:
-      return "a curly quote";
-    case 0x95:
-      return "a bullet";
-    case 0x96:
-    case 0x97:
-      return "a dash";
-    case 0xa0:
-      return "a no-break space";
-  }
-  return "a symbol";
-}
-
-// What byte U, 128 or more, is in DOS text (code page 437).
-std::string dos_byte(unsigned u) {
-  if (u <= 0x9a || (u >= 0xa0 && u <= 0xa5)) return "an accented letter";
-  if (u >= 0xb0 && u <= 0xdf) return "a line-drawing character";
-  if (u >= 0xe0 && u <= 0xef) return "a Greek letter";
-  if (u == 0xff) return "a no-break space";
-  return "a symbol";
-}
-
-std::string quoted(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  if (u >= 33 && u <= 126) return std::string("\"") + c + "\"";
-  const char hex[] = "0123456789abcdef";
-  std::string q = std::string("\"\\x") + hex[u >> 4] + hex[u & 15] + "\"";
-  if (u >= 128) q += " (" + windows_byte(u) + " in Windows text, " + dos_byte(u) + " in DOS text)";
-  return q;
-}
-
-// The digit that C, a letter typed for one, stands for, or 0.
-char for_digit(char c) {
-  return std::string("lI").find(c) != std::string::npos   ? '1'
-         : std::string("Oo").find(c) != std::string::npos ? '0'
-                                                          : 0;
-}
-
-// LINE with the letters typed for digits in its leading run of digits and
-// such letters made digits, when that run has a letter; "" otherwise.
-// *LETTER is the first letter, *REAL whether the run has a digit too.
-std::string digits_for_letters(std::string line, char *letter, bool *real) {
-  std::size_t i = 0;
-  *real = false;
-  *letter = 0;
-  for (; i < line.size() && (digit(line[i]) || for_digit(line[i])); ++i) {
-    if (digit(line[i])) {
-      *real = true;
+// The JSON string at S[*AT], as out_json writes one: bytes 32 to 126 as
+// they stand but " and \, escaped, and every other byte as \u00NN.
+std::string json_string(const std::string &s, std::size_t *at) {
+  auto hex = [&](std::size_t i) {
+    const char *digits = "0123456789abcdef";
+    const char *d = i < s.size() && s[i] != '\0' ? std::strchr(digits, s[i]) : nullptr;
+    FUZZ_CHECK(d != nullptr);
+    return static_cast<unsigned>(d - digits);
+  };
+  FUZZ_CHECK(take(s, at, "\""));
+  std::string out;
+  for (;;) {
+    FUZZ_CHECK(*at < s.size());
+    char c = s[(*at)++];
+    if (c == '"') return out;
+    if (c != '\\') {
+      FUZZ_CHECK(c >= 32 && c < 127);
+      out += c;
+    } else if (take(s, at, "\"") || take(s, at, "\\")) {
+      out += s[*at - 1];
     } else {
-      if (*letter == 0) *letter = line[i];
-      line[i] = for_digit(line[i]);
+      FUZZ_CHECK(take(s, at, "u00"));
+      unsigned u = hex(*at) << 4 | hex(*at + 1);
+      FUZZ_CHECK(u < 32 || u >= 127);
+      out += static_cast<char>(u);
+      *at += 2;
     }
   }
-  return *letter != 0 ? line : "";
 }
 
-std::string letter_finding(char letter) {
-  return "error: the letter " + quoted(letter) +
-         " stands where a digit belongs, so the line is not read; type the digit " +
-         std::string(1, for_digit(letter)) + "\n";
+// The finding of LINE, one line of JSON mode's output.
+finding json_finding(const std::string &line) {
+  finding f;
+  std::size_t at = 0;
+  FUZZ_CHECK(take(line, &at, "{\"file\":"));
+  std::string file = json_string(line, &at);
+  f.file = 0;
+  while (f.file < 15 && fuzz_file_name(f.file) != file) ++f.file;
+  FUZZ_CHECK(f.file < 15 && take(line, &at, ",\"line\":"));
+  f.line = 0;
+  bool whole = take(line, &at, "null");
+  std::size_t digits = at;
+  for (; !whole && at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at)
+    f.line = f.line * 10 + static_cast<std::size_t>(line[at] - '0');
+  FUZZ_CHECK(whole || (at > digits && f.line > 0));
+  FUZZ_CHECK(take(line, &at, ",\"severity\":"));
+  f.severity = json_string(line, &at);
+  FUZZ_CHECK(take(line, &at, ",\"rule\":"));
+  f.rule = json_string(line, &at);
+  FUZZ_CHECK(take(line, &at, ",\"message\":"));
+  f.message = json_string(line, &at);
+  FUZZ_CHECK(take(line, &at, ",\"text\":"));
+  if (whole)
+    FUZZ_CHECK(take(line, &at, "null"));
+  else
+    f.text = json_string(line, &at);
+  FUZZ_CHECK(take(line, &at, "}") && at == line.size());
+  return f;
 }
 
-// What the bytes of a file hide from its text: the line of a Ctrl-Z that
-// ends it and, after it, the lines that KEYED (whole, CRs dropped); and
-// whether its line ends are CR alone.
-struct hidden {
-  std::size_t ctrl_z_line = 0;
-  std::size_t after = 0;
-  bool cr_only = false;
-};
-
-template <typename keyed_line>
-hidden hidden_text(const std::string &bytes, keyed_line keyed) {
-  hidden h;
-  std::size_t z = bytes.find('\x1a');
-  std::string text = bytes.substr(0, z);
-  std::string after_mark = text.compare(0, 3, "\xef\xbb\xbf") == 0 ? text.substr(3) : text;
-  h.cr_only = text.find('\n') == std::string::npos &&
-              std::regex_search(after_mark, std::regex("[^\r\n]\r+[^\r\n]"));
-  if (z == std::string::npos) return h;
-  h.ctrl_z_line = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-  std::string line;
-  for (char c : bytes.substr(z + 1) + "\n") {
-    if (c == '\n') {
-      if (keyed(line.substr(0, 254))) ++h.after;
-      line.clear();
-    } else if (c != '\r') {
-      line += c;
-    }
-  }
-  return h;
-}
-
-// The finding of the Ctrl-Z of H in file NAME, of lines of WHAT.
-std::string ctrl_z_finding(const std::string &name, const hidden &h, const std::string &what) {
-  if (h.after == 0) return "";
-  return name + ":" + std::to_string(h.ctrl_z_line) +
-         ": error: a Ctrl-Z byte ends the text here, so the " +
-         (h.after == 1 ? what + " after it is not read"
-                       : std::to_string(h.after) + " " + what + "s after it are not read") +
-         "; delete it\n";
-}
-
-const char cr_only_finding[] =
-    ": error: line ends are CR alone, so the file reads as one line; save it with CR LF\n";
-
-// A key line parsed: the number of its digits (saturated at 1000), where
-// its "." and its answer stand (npos when missing).
-struct key_parse {
-  std::size_t digits;
-  unsigned long number;
-  bool dot;
-  std::size_t answer;
-};
-
-key_parse parse_key(const std::string &line) {
-  key_parse k{0, 0, false, std::string::npos};
-  while (k.digits < line.size() && digit(line[k.digits]))
-    k.number =
-        std::min(1000ul, k.number * 10 + static_cast<unsigned long>(line[k.digits++] - '0'));
-  k.dot = k.digits > 0 && k.digits < line.size() && line[k.digits] == '.';
-  if (!k.dot) return k;
-  std::size_t i = k.digits + 1;
-  while (i < line.size() && space(line[i])) ++i;
-  if (i < line.size()) k.answer = i;
-  return k;
-}
-
-// The findings of key file NAME holding BYTES; *LISTED is set to the
-// answers it keys for items 1 to 399.
-std::string plain_key_findings(const std::string &name, const std::string &bytes,
-                               std::string *listed) {
-  std::vector<std::string> lines = dos_lines(bytes);
-  std::vector<std::string> raw = raw_lines(bytes);
-  hidden h = hidden_text(bytes, [](const std::string &line) {
-    key_parse k = parse_key(line);
-    return k.digits > 0 && k.dot && k.number < 1000 && k.answer != std::string::npos;
-  });
-  // Each line's finding but those about keys past 399, and what it keys.
-  struct judged {
-    std::string finding;
-    bool keyed = false;
-    unsigned long item = 0;
-    bool glued = false;
-  };
-  std::vector<judged> judge(lines.size());
-  std::vector<char> answer(1000, ' ');
-  std::vector<std::size_t> keyed(1000, 0);
-  bool any = false, any_listed = false;
-  auto keys = [](const std::string &line) {
-    key_parse k = parse_key(line);
-    return k.digits > 0 && k.dot && k.number < 1000 && k.answer != std::string::npos;
-  };
-  for (std::size_t n = 1; n <= lines.size(); ++n) {
-    std::string line = lines[n - 1].substr(0, 254);
-    std::string &out = judge[n - 1].finding;
-    std::string at = name + ":" + std::to_string(n) + ": ";
-    bool is_glued = glued_line(raw[n - 1], keys);
-    judge[n - 1].glued = is_glued;
-    std::string glued = is_glued && !h.cr_only
-                            ? at + "error: a CR alone ends a line here, so the key line after it "
-                                   "is not read; save the file with CR LF line ends\n"
-                            : "";
-    if (line.empty()) continue;
-    std::size_t start;
-    std::string lead = lead_of(lines[n - 1], &start);
-    if (!lead.empty()) {
-      out = glued;
-      if (start == std::string::npos || is_glued) continue;
-      if (keys(lines[n - 1].substr(start, 254)))
-        out = at + "error: starts with " + lead + ", so it is not read as a key line" +
-              (lead == "whitespace" ? "" : "; delete it") + "\n";
-      continue;
-    }
-    key_parse k = parse_key(line);
-    if (is_glued && !keys(line)) {
-      out = glued;
-      continue;
-    }
-    char letter;
-    bool real;
-    std::string fixed = digits_for_letters(line, &letter, &real);
-    if ((k.digits == 0 || !k.dot) && !fixed.empty()) {
-      key_parse f = parse_key(fixed);
-      if (f.dot && f.number < 1000 && f.answer != std::string::npos &&
-          (real || (f.number >= 1 && f.number <= 399 &&
-                    (fixed[f.answer] == 'T' || fixed[f.answer] == 'F') &&
-                    (f.answer + 1 == fixed.size() || space(fixed[f.answer + 1]))))) {
-        out = at + letter_finding(letter);
-        continue;
-      }
-    }
-    if (k.digits == 0) continue;
-    if (!k.dot) {
-      out = at + "error: no \".\" after the item number; the line is not read\n";
-      continue;
-    }
-    if (k.number >= 1000) {
-      out = at + "error: item number over 999; the line is not read\n";
-      continue;
-    }
-    std::string item = std::to_string(k.number);
-    if (k.answer == std::string::npos) {
-      out = at + "error: no answer after \"" + item + ".\"; the line is not read\n";
-      continue;
-    }
-    any = true;
-    any_listed = any_listed || (k.number >= 1 && k.number <= 399);
-    judge[n - 1].keyed = true;
-    judge[n - 1].item = k.number;
-    char a = line[k.answer];
-    std::size_t r = digit(a) ? k.answer : k.answer + 1;
-    while (r < line.size() &&
-           (space(line[r]) || line[r] == ',' || line[r] == ';' || line[r] == '/'))
-      ++r;
-    std::string rest = line.substr(r);
-    key_parse second = parse_key(rest);
-    std::string second_key =
-        second.digits > 0 && second.dot && second.number < 1000 &&
-                second.answer != std::string::npos
-            ? at + "error: a second key, for item " + std::to_string(second.number) +
-                  ", is not read" +
-                  (digit(a) ? ", and item " + item + " gets the answer " + quoted(a) : "") +
-                  "; put it on a line of its own\n"
-            : "";
-    if (k.number > 399) {
-      out = is_glued ? glued : second_key;
-      continue;
-    }
-    char before = answer[k.number];
-    std::size_t before_line = keyed[k.number];
-    answer[k.number] = a;
-    keyed[k.number] = n;
-    bool second_answer = !rest.empty() && (rest[0] == 'T' || rest[0] == 'F') &&
-                         (rest.size() == 1 || space(rest[1]));
-    if (is_glued)
-      out = glued;
-    else if (!second_key.empty())
-      out = second_key;
-    else if (k.number == 0)
-      out = at + "warning: item 0 is not listed (the listing covers items 1 to 399)\n";
-    else if (a != 'T' && a != 'F')
-      out = at + "warning: answer " + quoted(a) + " for item " + item + " is neither T nor F\n";
-    else if (second_answer)
-      out = at + "warning: a second answer, " + quoted(rest[0]) + ", after " + quoted(a) +
-            " for item " + item + "; only the first is read\n";
-    else if (before_line > 0 && before == a)
-      out = at + "note: item " + item + " again, as on line " + std::to_string(before_line) + "\n";
-    else if (before_line > 0)
-      out = at + "warning: item " + item + " again: answer " + quoted(a) + " replaces " +
-            quoted(before) + " from line " + std::to_string(before_line) + "\n";
-  }
-  // The heading: the first line with text, when no key line, no finding,
-  // and not indented.
-  std::size_t first = 0;
-  std::size_t start = std::string::npos;
-  while (first < lines.size() && (lead_of(lines[first], &start), start == std::string::npos))
-    ++first;
-  if (first < lines.size() && start == 0 && !digit(lines[first][0]) &&
-      judge[first].finding.empty() && !judge[first].glued) {
-    std::string heading = lines[first].substr(0, 254);
-    // For each scale, the two shapes of a heading that names it.
-    static const std::vector<std::pair<std::regex, std::regex>> shapes = [] {
-      std::vector<std::pair<std::regex, std::regex>> all;
-      for (std::string scale : fuzz_scales)
-        all.emplace_back(
-            std::regex("(Scale |scale |SCALE |KEY\\.|key\\.)" + scale + "([^A-Za-z]|$)"),
-            std::regex("(^|[^A-Za-z])" + scale + " (scale|Scale|SCALE)([^A-Za-z]|$)"));
-      return all;
-    }();
-    auto names = [&heading](const std::string &scale) {
-      std::size_t i = 0;
-      while (fuzz_scales[i] != scale) ++i;
-      return std::regex_search(heading, shapes[i].first) ||
-             std::regex_search(heading, shapes[i].second);
-    };
-    std::string own = name.substr(4);
-    for (const char *other : fuzz_scales)
-      if (other != own && names(other)) {
-        if (!names(own))
-          judge[first].finding = name + ":" + std::to_string(first + 1) +
-                                 ": warning: the heading names scale " + other + ", not " + own +
-                                 "; is the file misnamed?\n";
-        break;
-      }
-  }
-  // A key past 399 is in a block when the key line before it keys past
-  // 399, or, when it has no finding of its own, the next line that keys or
-  // has a finding does.
-  std::string out;
-  bool before_high = false;
-  unsigned long count = 0, least = 1000, most = 0;
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    const judged &j = judge[n];
-    if (j.keyed && j.item > 399) {
-      bool block = before_high;
-      for (std::size_t m = n + 1; !block && j.finding.empty() && m < lines.size(); ++m) {
-        if (judge[m].keyed) {
-          block = judge[m].item > 399;
-          break;
-        }
-        if (!judge[m].finding.empty()) break;
-      }
-      if (block) {
-        ++count;
-        least = std::min(least, j.item);
-        most = std::max(most, j.item);
-      } else {
-        out += name + ":" + std::to_string(n + 1) + ": warning: item " + std::to_string(j.item) +
-               " is not listed (the listing covers items 1 to 399)\n";
-      }
-    }
-    if (j.keyed) before_high = j.item > 399;
-    out += j.finding;
-  }
-  out += ctrl_z_finding(name, h, "key line");
-  if (count > 0)
-    out += name + ": note: " + std::to_string(count) +
-           (least == most ? (count == 1 ? " key of item " : " keys of item ")
-                          : " keys of items " + std::to_string(least) + " to ") +
-           std::to_string(most) +
-           " not listed (the listing covers items 1 to 399), as in a longer form's key file\n";
-  if (h.cr_only)
-    out += name + cr_only_finding;
-  else if (!any)
-    out += name + ": error: no key lines; the scale keys no item\n";
-  else if (!any_listed)
-    out += name + ": error: no key of a listed item; the scale keys no item\n";
-  *listed = std::string(answer.begin() + 1, answer.begin() + 400);
-  return out;
-}
-
-// Whether LINE, whole, is a page header: a number with "-" before and
-// after it or "Page" before it, maybe "of" and a number after it,
-// whitespace around; at most 40 bytes.
-bool page_header(const std::string &line) {
-  static const std::regex shape(
-      "[ \t\n\v\f\r]*(-[ \t\n\v\f\r]*)?((Page|page|PAGE)[ \t\n\v\f\r]*)?[0-9]+[ "
-      "\t\n\v\f\r]*((of|OF)[ \t\n\v\f\r]*[0-9]+[ \t\n\v\f\r]*)?(-[ \t\n\v\f\r]*)?");
-  std::smatch m;
-  if (line.size() > 40 || !std::regex_match(line, m, shape)) return false;
-  if (m[6].matched && !m[1].matched) return false;
-  return m[2].matched || m[6].matched;
-}
-
-// DIGITS, a decimal number, plus one.
-std::string plus_one(std::string digits) {
-  std::size_t i = digits.size();
-  while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-  if (i == 0) return "1" + digits;
-  ++digits[i - 1];
-  return digits;
-}
-
-// The findings of "TEST.TXT" holding BYTES.  Item numbers are compared by
-// their significant digits; one of more than 64 is equal to none.
-std::string plain_item_findings(const std::string &bytes) {
-  std::string out;
-  std::vector<std::string> lines = dos_lines(bytes);
-  long items = 0;
-  std::string last = "0", last_shown = "0";
-  std::size_t loose = 0, header = 0;
-  std::string gap;  // the findings of the gap so far, in their order
-  auto tell_gap = [&] {
-    std::string told_header = header > 0
-                                  ? "TEST.TXT:" + std::to_string(header) +
-                                        ": note: a page header, which the listing leaves out\n"
-                                  : "";
-    std::string told_loose =
-        loose > 0
-            ? "TEST.TXT:" + std::to_string(loose) +
-                  ": error: not an item line, so it is not listed; if it goes on from item " +
-                  std::to_string(items) +
-                  (last == std::to_string(items) ? ""
-                                                 : " (the line numbered \"" + last_shown + "\")") +
-                  ", join the two lines\n"
-            : "";
-    out += header > 0 && (loose == 0 || header < loose) ? told_header + told_loose
-                                                        : told_loose + told_header;
-    loose = header = 0;
-  };
-  std::vector<std::string> raw = raw_lines(bytes);
-  bool cr_only = hidden_text(bytes, [](const std::string &) { return false; }).cr_only;
-  auto starts = [](const std::string &line) {
-    std::size_t d = 0;
-    while (d < line.size() && digit(line[d])) ++d;
-    return d > 0 && d < line.size() && line[d] == '.';
-  };
-  for (std::size_t n = 1; n <= lines.size() && items < 399; ++n) {
-    const std::string &line = lines[n - 1];
-    if (line.empty()) continue;
-    std::string glued = glued_line(raw[n - 1], starts) && !cr_only
-                            ? "TEST.TXT:" + std::to_string(n) +
-                                  ": error: a CR alone ends a line here, so the item line after "
-                                  "it is not listed; save the file with CR LF line ends\n"
-                            : "";
-    bool is_glued = glued_line(raw[n - 1], starts);
-    if (!digit(line[0])) {
-      std::size_t start;
-      std::string lead = lead_of(line, &start);
-      std::string text = start == std::string::npos ? "" : line.substr(start);
-      std::string head = text.substr(0, 40);
-      std::size_t d = 0;
-      while (d < head.size() && digit(head[d])) ++d;
-      char letter;
-      bool real;
-      std::string fixed = digits_for_letters(head, &letter, &real);
-      std::size_t f = 0;
-      while (f < fixed.size() && digit(fixed[f])) ++f;
-      std::string at = "TEST.TXT:" + std::to_string(n) + ": ";
-      if (is_glued) {
-        tell_gap();
-        out += glued;
-      } else if (!lead.empty() && d > 0 && d < head.size() && head[d] == '.') {
-        tell_gap();
-        out += at + "error: starts with " + lead + ", so it is not read as an item; delete " +
-               (lead == "whitespace" ? "the spaces\n" : "it\n");
-      } else if (start == 0 && real && f < fixed.size() && fixed[f] == '.') {
-        tell_gap();
-        out += at + letter_finding(letter);
-      } else if (text.empty() || items == 0) {
-      } else if (page_header(text)) {
-        if (header == 0) header = n;
-      } else if (loose == 0) {
-        loose = n;
-      }
-      continue;
-    }
-    tell_gap();
-    std::size_t d = 0;
-    while (d < line.size() && digit(line[d])) ++d;
-    std::string number = line.substr(0, d);
-    number.erase(0, std::min(number.find_first_not_of('0'), number.size()));
-    if (number.empty()) number = "0";
-    if (number.size() > 64) number = "long";
-    ++items;
-    if (number != std::to_string(items) &&
-        (number == "long" || last == "long" || number != plus_one(last))) {
-      std::string shown = d > 20 ? line.substr(0, 20) + "..." : line.substr(0, d);
-      out += "TEST.TXT:" + std::to_string(n) + ": error: item " + std::to_string(items) +
-             " begins with \"" + shown +
-             "\"; items are counted by position, so it gets the keys of item " +
-             std::to_string(items) + "\n";
-    }
-    out += glued;
-    last = number;
-    last_shown = d > 20 ? line.substr(0, 20) + "..." : line.substr(0, d);
-  }
-  hidden h;
-  if (items < 399) {
-    h = hidden_text(bytes,
-                    [](const std::string &line) { return !line.empty() && digit(line[0]); });
-    out += ctrl_z_finding("TEST.TXT", h, "item line");
-  }
-  if (h.cr_only)
-    out += std::string("TEST.TXT") + cr_only_finding;
-  else if (items == 0)
-    out += "TEST.TXT: error: no item lines; no item is listed\n";
-  else if (items == 398)
-    out += "TEST.TXT: error: only 398 item lines; item 399 is not listed\n";
-  else if (items < 399)
-    out += "TEST.TXT: error: only " + std::to_string(items) +
-           (items == 1 ? " item line" : " item lines") + "; items " + std::to_string(items + 1) +
-           " to 399 are not listed\n";
-  return out;
-}
-
-// The column of scale FILE + 1 in the answer table that the listing loads
-// from the files in the current directory, with BYTES as that key file.
-std::string loaded_column(int file, const std::string &bytes) {
-  std::string name = fuzz_file_name(file);
-  fuzz_write(name, bytes.data(), bytes.size());
-  std::memset(answer_table, ' ', sizeof answer_table);
-  FUZZ_CHECK(load_answer_keys());
-  std::string column;
-  for (int item = 0; item < item_rows; ++item) column += answer_table[item][file + 1];
-  return column;
-}
-
-// BYTES without the text of their line LINE (from 1, counted at LFs), or,
-// if CUT, with nothing after it.
-std::string without_line(const std::string &bytes, std::size_t line, bool cut) {
-  std::size_t start = 0;
-  for (std::size_t n = 1; n < line && start != std::string::npos; ++n) {
-    start = bytes.find('\n', start);
-    if (start != std::string::npos) ++start;
-  }
-  if (start == std::string::npos) return bytes;
-  std::size_t end = bytes.find('\n', start);
-  end = end == std::string::npos ? bytes.size() : end + 1;
-  // A Ctrl-Z in the line ends its text: what follows it stays unread.
-  end = std::min(end, bytes.find('\x1a', start));
-  return cut ? bytes.substr(0, end) : bytes.substr(0, start) + bytes.substr(end);
-}
-
-// Holds the check's FINDINGS about key files against the answer table that
-// the listing loads from FILES, in the current directory:
-//   - a line said not to be read keys nothing: without it, the same table;
-//   - a line said to key an item keys it: the table of the file cut after
-//     it has an answer for the item, another than cut before it when the
-//     line replaces an answer;
-//   - a file said to key nothing leaves its column blank, one said to key
-//     no listed item leaves items 1 to 399 blank.
-// At most a few findings an input, for speed.
-void hold_against_table(const std::string &findings, const std::vector<std::string> &files) {
-  static const std::regex line_finding(
-      "KEY\\.(\\w+):(\\d+): \\w+: (.*(is not read|item (\\d+) again|for item (\\d+)|item "
-      "(\\d+) is not listed).*)");
-  static const std::regex no_keys("KEY\\.(\\w+): error: no key (lines|of a listed item).*");
-  std::istringstream lines(findings);
-  std::string finding;
-  for (int held = 0; held < 4 && std::getline(lines, finding); ++held) {
-    std::smatch m;
-    bool about_line = std::regex_match(finding, m, line_finding);
-    if (!about_line && !std::regex_match(finding, m, no_keys)) continue;
-    int file = 0;
-    while (fuzz_scales[file] != m[1].str()) ++file;
+// Checks FILES, the fifteen files written in fuzz_dir(), in text mode and
+// in JSON mode, and holds the two against each other and against the
+// listing's answer table.  Returns the findings.
+std::vector<finding> check_both(const std::vector<std::string> &files) {
+  bool refused = false, key_refused = false;
+  std::vector<std::vector<std::string>> lines;
+  for (int file = 0; file < 15; ++file) {
     const std::string &bytes = files[static_cast<std::size_t>(file)];
-    std::string whole = loaded_column(file, bytes);
-    if (!about_line && m[2].str() == "lines") {
-      FUZZ_CHECK(whole == std::string(item_rows, ' '));
-    } else if (!about_line) {
-      FUZZ_CHECK(whole.substr(1, 399) == std::string(399, ' '));
-    } else {
-      std::size_t line = std::stoul(m[2].str());
-      if (m[4].str() == "is not read" && m[3].str().find("a second key") == std::string::npos &&
-          m[3].str().find("Ctrl-Z") == std::string::npos &&
-          m[3].str().find("a CR alone") == std::string::npos) {
-        FUZZ_CHECK(loaded_column(file, without_line(bytes, line, false)) == whole);
-      } else if (m[4].str() != "is not read") {
-        std::size_t item = std::stoul(m[5].matched   ? m[5].str()
-                                      : m[6].matched ? m[6].str()
-                                                     : m[7].str());
-        std::string upto = loaded_column(file, without_line(bytes, line, true));
-        FUZZ_CHECK(upto[item] != ' ');
-        if (m[3].str().find(" replaces ") != std::string::npos)
-          FUZZ_CHECK(loaded_column(file, without_line(bytes, line - 1, true))[item] != upto[item]);
-      }
+    refused = refused || utf16_mark(bytes);
+    key_refused = key_refused || (file < 14 && utf16_mark(bytes));
+    lines.push_back(dos_lines(bytes));
+  }
+  // The check reads the current directory; the fuzzer's own paths, and its
+  // crash files, are relative to the one it started in.
+  static const std::string start = std::filesystem::current_path().string();
+  FUZZ_CHECK(chdir(fuzz_dir().c_str()) == 0);
+  auto listed = [] { return std::string(&answer_table[1][0], &answer_table[400][0]); };
+  fuzz_take_stdout();
+  int status = check_files(false);
+  FUZZ_CHECK(out_finish() == 0);
+  std::string text = fuzz_take_stdout();
+  std::string table = listed();
+  int json_status = check_files(true);
+  FUZZ_CHECK(out_finish() == 0);
+  std::string json = fuzz_take_stdout();
+  std::string json_table = listed();
+  std::memset(answer_table, ' ', sizeof answer_table);
+  bool loaded = load_answer_keys();
+  FUZZ_CHECK(chdir(start.c_str()) == 0);
+  FUZZ_CHECK(json_status == status && json_table == table);
+  FUZZ_CHECK(loaded == !key_refused);
+  if (loaded) FUZZ_CHECK(listed() == table);
+  std::vector<finding> found;
+  std::string written;
+  bool serious = false;
+  for (std::size_t at = 0, end; at < json.size(); at = end + 1) {
+    end = json.find('\n', at);
+    FUZZ_CHECK(end != std::string::npos);
+    finding f = json_finding(json.substr(at, end - at));
+    const rule_row *row = rule_rows;
+    while (row < std::end(rule_rows) && row->name != f.rule) ++row;
+    FUZZ_CHECK(row < std::end(rule_rows) && f.severity == row->severity);
+    const std::vector<std::string> &in = lines[static_cast<std::size_t>(f.file)];
+    FUZZ_CHECK(f.line <= in.size() + 1);
+    if (f.line > 0)
+      FUZZ_CHECK(f.text == (f.line <= in.size() ? in[f.line - 1].substr(0, key_line_keep) : ""));
+    written += fuzz_file_name(f.file) + (f.line > 0 ? ":" + std::to_string(f.line) : "") + ": " +
+               f.severity + ": " + f.message + "\n";
+    serious = serious || f.severity != "note";
+    found.push_back(f);
+  }
+  FUZZ_CHECK(text == written);
+  FUZZ_CHECK(status == (refused ? check_trouble : serious ? check_findings : check_clean));
+  return found;
+}
+
+// What a generated line is.
+enum class mark { other, key_like, text };
+
+// The choices of a generated input: its bytes in turn, then zeros.
+struct choices {
+  const std::uint8_t *at, *end;
+  // One of N, N at most 65536.
+  unsigned next(unsigned n) {
+    unsigned v = at < end ? *at++ : 0;
+    if (n > 256) v = v << 8 | (at < end ? *at++ : 0);
+    return v % n;
+  }
+  template <std::size_t n>
+  std::string pick(const char *const (&list)[n]) {
+    return list[next(n)];
+  }
+};
+
+// What may stand before a key's number.
+const char *const spaces[] = {" ", "\t", "  ", "\v", "\f", " \t "};
+const char *const symbols[] = {"*", "-", "#", "(", "[", "\"", "'", ">", "+", "/",
+                               "=", "!", "?", "|", "_", "@",  ",", ".", ":"};
+const char *const words[] = {"Item", "Key", "No", "Q", "see", "ans"};
+const char *const word_ends[] = {" ", ": ", ", ", "-", " #", ". "};
+const char *const invisibles[] = {"\xef\xbb\xbf", "\xa0",         "\xc2\xa0",     "\xff",
+                                  "\xe2\x80\x8b", "\xe2\x80\xa2", "\xe2\x80\x93", "\x95"};
+const char controls[] = {'\0', '\x01', '\x07', '\x08', '\r', '\x0e', '\x1b', '\x1f', '\x7f'};
+// The letters that look like digits, O and o (0) first.
+const char look_alikes[] = "OolIZSBg";
+// Answers: lone ones, T or F alone first, and others.
+const char *const lone[] = {"T", "F", "t", "f", "True", "False", "TRUE", "false"};
+const char *const others[] = {"?", "x", "Y", "1", "yes", "Tx", "T1", "", "\x93"};
+const char *const tails[] = {"", " ", ", T", " (see 3)", "  x", ".", "\t"};
+const char *const signs[] = {
+    " ", ",", ")", " -", ":", "=", "\t", ", ", " - ", ") ", " \xe2\x80\x93 ", "\x96"};
+const char *const blanks[] = {"", " ", "\t", "  "};
+
+// A key-like part behind what may stand before it: whitespace, symbols,
+// words, invisible bytes, control bytes; its number digits, with a letter
+// that looks like one, or, behind whitespace alone, letters alone for a
+// listed item; then the sign form, or the dot form, maybe with a tail that
+// takes the line past the first 254 bytes.
+std::string key_like(choices &c) {
+  std::string line;
+  bool word = false, spaced = true;
+  for (unsigned units = c.next(4); units > 0; --units) {
+    switch (c.next(6)) {
+      case 0:
+        line += c.pick(spaces);
+        continue;
+      case 1:
+        line += c.pick(symbols);
+        break;
+      case 2:
+        line += c.pick(words) + c.pick(word_ends);
+        word = true;
+        break;
+      case 3:
+        line += c.pick(invisibles);
+        break;
+      case 4:
+        line += controls[c.next(sizeof controls)];
+        break;
+      default:
+        line += static_cast<char>(0x80 + c.next(0x7e));
     }
-    fuzz_write(fuzz_file_name(file), bytes.data(), bytes.size());
+    spaced = false;
+  }
+  std::string number;
+  switch (c.next(8)) {
+    case 0:
+      number = std::to_string(400 + c.next(600));
+      break;
+    case 1:
+      number = std::string(1 + c.next(2), '0');
+      break;
+    case 2:
+      number = std::to_string(1000 + c.next(60000));
+      break;
+    case 3:
+      number = std::string(12 + c.next(40), '9');
+      break;
+    case 4:
+      number = "0" + std::to_string(1 + c.next(399));
+      break;
+    default:
+      number = std::to_string(1 + c.next(399));
+  }
+  bool letters = false;
+  unsigned shape = c.next(4);
+  if (shape == 3 && spaced) {
+    // At most 399: a third letter after a 0, 1 or 2; at least 1: not O or o
+    // last.
+    std::size_t n = 1 + c.next(3);
+    number.clear();
+    for (std::size_t i = 0; i < n; ++i)
+      number += look_alikes[i + 1 == n ? 2 + c.next(6) : n == 3 && i == 0 ? c.next(5) : c.next(8)];
+    letters = true;
+  } else if (shape >= 2) {
+    number.insert(c.next(static_cast<unsigned>(number.size()) + 1), 1, look_alikes[c.next(8)]);
+  }
+  line += number;
+  bool lone_only = word || letters;
+  if (c.next(3) == 0) {
+    line += c.pick(signs);
+    return line + lone[c.next(letters ? 4 : 8)] + c.pick(blanks);
+  }
+  line += c.next(2) == 0 ? "" : c.pick(blanks);
+  line += ".";
+  line += c.pick(blanks);
+  line += lone_only || c.next(2) == 0 ? lone[c.next(letters ? 4 : 8)] : c.pick(others);
+  line += c.pick(tails);
+  return c.next(8) == 0 ? line + " " + std::string(key_line_keep * (1 + c.next(3)), 'x') : line;
+}
+
+// Text that begins with a number and holds no key-like part: the number,
+// maybe with thousands or made an ordinal, then words, some after a number
+// of their own, maybe a number last.  The words name no scale, as a line
+// that does is warned of as a heading, whatever its start.
+const char *const ordinals[] = {"st", "nd", "rd", "th"};
+const char *const text_words[] = {"items", "in",    "all",   "edition", "revision", "see",
+                                  "note",  "pages", "form",  "of",      "per",      "cent",
+                                  "and",   "more",  "parts", "men",     "women"};
+const char *const text_seps[] = {" ", " - ", ": ", ", ", " (", " / ", "% ", ") "};
+const char *const text_ends[] = {"", ".", ")", ":", " ", "!", " 1989", ", 3"};
+
+std::string number_led(choices &c) {
+  std::string line = std::to_string(c.next(10000));
+  if (c.next(4) == 0) line += "," + std::to_string(100 + c.next(900));
+  bool ordinal = c.next(3) == 0;
+  if (ordinal) line += c.pick(ordinals);
+  if (ordinal && c.next(2) == 0) return line;
+  line += c.pick(text_seps) + c.pick(text_words);
+  for (unsigned more = c.next(4); more > 0; --more) {
+    line += c.next(2) == 0 ? " " : ", ";
+    if (c.next(3) == 0) line += std::to_string(c.next(100)) + " ";
+    line += c.pick(text_words);
+  }
+  return line + c.pick(text_ends);
+}
+
+// Lines a key file holds anyway: keys, of items from 0 to 39, 380 to 419,
+// or later, and lines of text.
+const char *const answers[] = {"T", "F", "t", "?"};
+const char *const key_gaps[] = {" ", "", "  "};
+const char *const plain[] = {"", "Notes", "Answers:", "   ", "Scale F"};
+
+// Fourteen key files generated from the choices in the SIZE bytes at DATA,
+// each line marked, and TEST.TXT with items 1 to 399.  Each key file keys
+// an item of its own first (KEY.F 1, KEY.K 2, ...), so that an input may
+// have warnings and no error.
+struct generated {
+  std::vector<std::string> files;
+  std::vector<std::vector<mark>> marks;
+};
+
+generated generate(const std::uint8_t *data, std::size_t size) {
+  generated g{std::vector<std::string>(15), std::vector<std::vector<mark>>(14)};
+  for (std::size_t file = 0; file < 14; ++file) {
+    g.files[file] = std::to_string(file + 1) + ". T\r\n";
+    g.marks[file].push_back(mark::other);
+  }
+  for (int item = 1; item <= 399; ++item)
+    g.files[14] += std::to_string(item) + ". Statement " + std::to_string(item) + ".\r\n";
+  choices c{data, data + size};
+  for (std::size_t file = 0; c.at < c.end && file < 14;) {
+    unsigned kind = c.next(20);
+    std::string line;
+    mark m = mark::other;
+    if (kind < 8) {
+      line = key_like(c);
+      m = mark::key_like;
+    } else if (kind < 13) {
+      unsigned item = c.next(3) == 0 ? 400 + c.next(600) : c.next(2) * 380 + c.next(40);
+      line = std::to_string(item) + "." + c.pick(key_gaps) + c.pick(answers);
+    } else if (kind < 16) {
+      line = number_led(c);
+      m = mark::text;
+    } else if (kind < 18) {
+      line = c.pick(plain);
+    } else {
+      ++file;
+      continue;
+    }
+    g.files[file] += line + (c.next(2) == 0 ? "\r\n" : "\n");
+    g.marks[file].push_back(m);
+  }
+  return g;
+}
+
+// Stops the fuzzer at line LINE of FILE, which holds TEXT, with what is wrong.
+[[noreturn]] void wrong(int file, std::size_t line, const std::string &text, const char *what) {
+  std::fprintf(stderr, "%s:%zu: %s: \"", fuzz_file_name(file).c_str(), line, what);
+  for (char ch : text) {
+    unsigned char u = static_cast<unsigned char>(ch);
+    if (u >= 32 && u < 127 && u != '"' && u != '\\')
+      std::fputc(u, stderr);
+    else
+      std::fprintf(stderr, "\\x%02x", u);
+  }
+  std::fprintf(stderr, "\"\n");
+  std::abort();
+}
+
+// Holds the findings FOUND against the lines of G that they must tell.
+void hold_marks(const generated &g, const std::vector<finding> &found) {
+  // By file and line: 1 for an error, 2 for a warning, else 0.
+  std::vector<std::vector<int>> told;
+  for (const std::vector<mark> &marks : g.marks) told.emplace_back(marks.size() + 2, 0);
+  for (const finding &f : found) {
+    if (f.file == 14 || f.severity == "note") continue;
+    std::vector<int> &at = told[static_cast<std::size_t>(f.file)];
+    FUZZ_CHECK(f.line < at.size());
+    if (at[f.line] != 1) at[f.line] = f.severity == "error" ? 1 : 2;
+  }
+  for (int file = 0; file < 14; ++file) {
+    std::vector<std::string> lines = dos_lines(g.files[static_cast<std::size_t>(file)]);
+    const std::vector<mark> &marks = g.marks[static_cast<std::size_t>(file)];
+    FUZZ_CHECK(lines.size() == marks.size());
+    for (std::size_t n = 1; n <= lines.size(); ++n) {
+      std::string line = lines[n - 1].substr(0, key_line_keep);
+      int severity = told[static_cast<std::size_t>(file)][n];
+      unsigned item;
+      std::size_t at;
+      if (marks[n - 1] == mark::key_like && severity != 1 &&
+          parse_key_line(line.data(), line.size(), &item, &at) != key_line::keyed)
+        wrong(file, n, line, "a key-like part that the listing does not key, with no error");
+      if (marks[n - 1] == mark::text && severity != 0)
+        wrong(file, n, line, "text that begins with a number, with an error or a warning");
+    }
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  static const std::string dir = fuzz_dir() + "/";
-  std::vector<std::string> files = fuzz_input_files(data, size);
-  std::string want;
-  int want_status = 0;
-  std::vector<std::string> listed(14);  // of the key files read, else ""
-  for (int file = 0; file < 15; ++file) {
-    const std::string &text = files[static_cast<std::size_t>(file)];
-    if (utf16_mark(text)) {
-      want_status = 2;
-      continue;
-    }
-    if (file == 14) {
-      want += plain_item_findings(text);
-      continue;
-    }
-    std::string &mine = listed[static_cast<std::size_t>(file)];
-    want += plain_key_findings(fuzz_file_name(file), text, &mine);
-    if (mine == std::string(399, ' ')) continue;
-    for (int earlier = 0; earlier < file; ++earlier)
-      if (listed[static_cast<std::size_t>(earlier)] == mine) {
-        want += fuzz_file_name(file) + ": warning: keys items 1 to 399 just as " +
-                fuzz_file_name(earlier) + " does; is it a copy?\n";
-        break;
-      }
+  bool generating = size > 0 && data[0] >= 0x80;
+  std::size_t skip = size > 0 ? 1 : 0;
+  generated g;
+  std::vector<std::string> files;
+  if (generating) {
+    g = generate(data + skip, size - skip);
+    std::string joined = g.files[0];
+    for (std::size_t file = 1; file < 15; ++file) joined += "\xfe" + g.files[file];
+    files = fuzz_input_files(reinterpret_cast<const std::uint8_t *>(joined.data()), joined.size());
+    FUZZ_CHECK(files == g.files);
+  } else {
+    files = fuzz_input_files(data + skip, size - skip);
   }
-  if (want_status == 0 && (want.find(": error: ") != std::string::npos ||
-                           want.find(": warning: ") != std::string::npos))
-    want_status = 1;
-
-  static const std::string start = std::filesystem::current_path().string();
-  FUZZ_CHECK(chdir(dir.c_str()) == 0);
-  fuzz_take_stdout();
-  int status = check_files();
-  FUZZ_CHECK(out_finish() == 0);
-  std::string findings = fuzz_take_stdout();
-  FUZZ_CHECK(status == want_status);
-  FUZZ_CHECK(findings == want);
-  if (status != 2) {
-    // The check's answer table, for items 1 to 399, is the listing's.
-    std::string checked(&answer_table[1][0], &answer_table[400][0]);
-    std::memset(answer_table, ' ', sizeof answer_table);
-    FUZZ_CHECK(load_answer_keys());
-    FUZZ_CHECK(checked == std::string(&answer_table[1][0], &answer_table[400][0]));
-    hold_against_table(findings, files);
-  }
-  FUZZ_CHECK(chdir(start.c_str()) == 0);
+  std::vector<finding> found = check_both(files);
+  if (generating) hold_marks(g, found);
   return 0;
 }

@@ -72,6 +72,7 @@ void check_keyed(key_check *k, unsigned item, std::size_t at) {
   char answer = s[at];
   unsigned char shown = static_cast<unsigned char>(answer);
   k->keyed_any = true;
+  k->heading_due = false;
   char before = ' ';
   sys_count before_line = 0;
   if (item > static_cast<unsigned>(report_item_count)) {

@@ -91,6 +91,7 @@ bool take_in_place(line_watch *w, text_status *got) {
   w->text = t;
   w->len = body < key_line_keep ? body : key_line_keep;
   w->longer = body > key_line_keep;
+  w->rest_digits = w->glued = false;
   for (std::size_t i = w->len; i < body && !w->rest_digits; ++i)
     w->rest_digits = is_digit(static_cast<unsigned char>(t[i]));
   text_skip(len + 1);
@@ -108,16 +109,18 @@ void watch_start(line_watch *w, bool (*starts_line)(const char *, std::size_t)) 
 }
 
 text_status watch_line(line_watch *w) {
+  // The line in hand stays there until another is read.
+  if (w->text != w->kept) std::memcpy(w->kept, w->text, w->len);
   w->text = w->kept;
-  w->len = 0;
-  w->longer = w->rest_digits = w->glued = false;
-  w->marks = true;
   text_status got;
   if (take_in_place(w, &got) || got != text_status::more) return got;
   const char *bytes;
   std::size_t n;
   got = read_piece(w, &bytes, &n);
   if (got == text_status::end || got == text_status::error) return got;
+  w->len = 0;
+  w->longer = w->rest_digits = w->glued = false;
+  w->marks = true;
   ++w->number;
   for (; got == text_status::more; got = read_piece(w, &bytes, &n)) {
     std::size_t k = n < key_line_keep - w->len ? n : key_line_keep - w->len;
@@ -135,9 +138,8 @@ text_status watch_line(line_watch *w) {
   return got;
 }
 
-bool read_hidden(line_watch *w, bool (*counts)(const char *, std::size_t), hidden_text *hidden) {
-  if (w->text != w->kept) std::memcpy(w->kept, w->text, w->len);
-  w->text = w->kept;
+bool read_hidden(const line_watch *w, bool (*counts)(const char *, std::size_t),
+                 hidden_text *hidden) {
   *hidden = {};
   char line[key_line_keep];  // a line after the Ctrl-Z, CRs dropped
   std::size_t len = 0;

@@ -39,7 +39,8 @@ void watch_start(line_watch *w, bool (*starts_line)(const char *, std::size_t));
 
 // Reads the next line into W: its number, its first key_line_keep bytes,
 // whether it goes on past them, and whether a CR alone glued a line on.
-// Returns text_status::line_end, text_status::end or text_status::error.
+// Returns text_status::line_end, or text_status::end or text_status::error
+// with the last line still in W.
 text_status watch_line(line_watch *w);
 
 // What the text of the open file, read to its end, hides past a Ctrl-Z:
@@ -52,9 +53,10 @@ struct hidden_text {
   bool in_line;  // the text ends after text of its last line, with no LF
 };
 
-// Reads the open file, after W's last line (whose text W keeps), past the
-// Ctrl-Z that ended its text, if one did.  Returns false after a failed
+// Reads the open file, after W's last line, past the Ctrl-Z that ended its
+// text, if one did.  Returns false after a failed
 // read (reported).
-bool read_hidden(line_watch *w, bool (*counts)(const char *, std::size_t), hidden_text *hidden);
+bool read_hidden(const line_watch *w, bool (*counts)(const char *, std::size_t),
+                 hidden_text *hidden);
 
 #endif  // ITEMKEYS_CHECK_LINES_H_
