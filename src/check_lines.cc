@@ -104,6 +104,7 @@ bool take_in_place(line_watch *w, text_status *got) {
 void watch_start(line_watch *w, bool (*starts_line)(const char *, std::size_t)) {
   std::memset(w, 0, sizeof *w);
   w->starts_line = starts_line;
+  w->text = w->kept;
   w->piece_end = -1;
   w->digits_only = true;
 }
