@@ -104,6 +104,21 @@ int sys_open(char *name, int *err) {
   return static_cast<int>(ax);
 }
 
+// AX=4300h gives a path's attributes in CX; bit 4 is a folder's.
+bool sys_is_folder(const char *path, int *err) {
+  unsigned ax = 0x4300u, cx = 0;
+  std::uintptr_t dx = reinterpret_cast<std::uintptr_t>(path);
+  bool carry;
+  asm volatile("int $0x21" : "+a"(ax), "+c"(cx), "+d"(dx), "=@ccc"(carry) : : "memory");
+  if (carry) {
+    *err = from_dos(ax & 0xFFFFu);
+    return false;
+  }
+  if ((cx & 0x10u) != 0) return true;
+  *err = err_notdir;
+  return false;
+}
+
 std::ptrdiff_t sys_read(int h, char *buf, std::size_t n, int *err) {
   std::size_t done = 0;
   while (done < n) {

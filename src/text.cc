@@ -53,31 +53,32 @@ struct text_file {
   bool more_after;          // the file goes on after after_end
 };
 
-// The reader: the block, whole or parted between two files, and the file
-// that the calls read.
+// The reader: the block, whole or parted between two files, the file of
+// the current slot, which the calls read, and that of the other.
 struct text_reader {
   char block[sys_block_size + 1];
-  text_file files[2];
+  text_file file;
+  text_file other;
   bool split;
   int current;
 };
 text_reader reader;
 
-text_file *current() { return &reader.files[reader.current]; }
-
-// Reports the failure REASON of file F, once.  Returns text_status::error.
-text_status failed(text_file *f, const char *reason) {
+// Reports the failure REASON of the current file, once.  Returns text_status::error.
+text_status failed(const char *reason) {
+  text_file *f = &reader.file;
   report_failure(f->name, reason);
   f->read_failed = true;
   return text_status::error;
 }
 
 // The same, for the system's error ERR.
-text_status failed(text_file *f, int err) { return failed(f, sys_error_text(err)); }
+text_status failed(int err) { return failed(sys_error_text(err)); }
 
-// Makes sure that F's block holds unread text.  Returns text_status::more,
+// Makes sure that the block holds unread text.  Returns text_status::more,
 // text_status::end or text_status::error.
-text_status fill(text_file *f) {
+text_status fill() {
+  text_file *f = &reader.file;
   if (f->pos < f->end) return text_status::more;
   if (f->last_block) return text_status::end;
   int err;
@@ -86,7 +87,7 @@ text_status fill(text_file *f) {
   if (got < 0) {
     f->last_block = true;
     f->pos = f->end = f->next_lf = block;
-    return failed(f, err);
+    return failed(err);
   }
   std::size_t n = static_cast<std::size_t>(got);
   f->block_offset = f->file_offset;
@@ -127,12 +128,13 @@ void take_text(const char *from, const char *to, void (*take)(const char *, std:
   }
 }
 
-// Readies unread text of F's current line, finding the next LF.  Returns
+// Readies unread text of the current line, finding the next LF.  Returns
 // text_status::more when there is some; otherwise text_status::line_end
 // when the text ended after a line without a LF, text_status::end, or
 // text_status::error.
-text_status more_of_line(text_file *f) {
-  text_status got = fill(f);
+text_status more_of_line() {
+  text_file *f = &reader.file;
+  text_status got = fill();
   if (got == text_status::more && f->next_lf < f->pos)
     f->next_lf = static_cast<char *>(
         std::memchr(f->pos, '\n', static_cast<std::size_t>(f->end - f->pos) + 1));
@@ -147,10 +149,16 @@ text_status more_of_line(text_file *f) {
 
 void text_split(bool two) { reader.split = two; }
 
-void text_use(int slot) { reader.current = slot; }
+void text_use(int slot) {
+  if (slot == reader.current) return;
+  text_file file = reader.file;
+  reader.file = reader.other;
+  reader.other = file;
+  reader.current = slot;
+}
 
 bool text_open(char *name) {
-  text_file *f = current();
+  text_file *f = &reader.file;
   int err;
   f->handle = sys_open(name, &err);
   if (f->handle < 0) {
@@ -170,7 +178,7 @@ bool text_open(char *name) {
   f->block_offset = f->file_offset = 0;
   f->text_in_line = false;
   f->after_z = f->after_end = nullptr;
-  if (fill(f) == text_status::error) {
+  if (fill() == text_status::error) {
     sys_close(f->handle, &err);
     f->handle = -1;
     return false;
@@ -187,9 +195,9 @@ bool text_open(char *name) {
 }
 
 text_status text_read(const char **bytes, std::size_t *len) {
-  text_file *f = current();
+  text_file *f = &reader.file;
   for (;;) {
-    text_status got = more_of_line(f);
+    text_status got = more_of_line();
     if (got != text_status::more) return got;
     char *pos = f->pos;
     if (pos == f->next_lf) {
@@ -213,9 +221,9 @@ text_status text_read(const char **bytes, std::size_t *len) {
 }
 
 text_status text_skip_line() {
-  text_file *f = current();
+  text_file *f = &reader.file;
   for (;;) {
-    text_status got = more_of_line(f);
+    text_status got = more_of_line();
     if (got != text_status::more) return got;
     if (f->next_lf < f->end) {
       f->pos = f->next_lf + 1;
@@ -242,22 +250,22 @@ text_status read_line(char *line, std::size_t size, std::size_t *len) {
 }
 
 text_status text_block(const char **text, std::size_t *len) {
-  text_file *f = current();
-  text_status got = fill(f);
+  text_file *f = &reader.file;
+  text_status got = fill();
   *text = f->pos;
   *len = static_cast<std::size_t>(f->end - f->pos);
   return got;
 }
 
-void text_skip(std::size_t n) { current()->pos += n; }
+void text_skip(std::size_t n) { reader.file.pos += n; }
 
 sys_offset text_offset(const char *byte) {
-  const text_file *f = current();
+  const text_file *f = &reader.file;
   return f->block_offset + (byte - f->block);
 }
 
 text_status text_after_ctrl_z(const char **bytes, std::size_t *len, bool *mid_line) {
-  text_file *f = current();
+  text_file *f = &reader.file;
   *mid_line = f->text_in_line;
   if (f->after_z == nullptr) return text_status::end;
   while (f->after_z == f->after_end) {
@@ -266,7 +274,7 @@ text_status text_after_ctrl_z(const char **bytes, std::size_t *len, bool *mid_li
     std::ptrdiff_t got = sys_read(f->handle, f->block, f->size, &err);
     if (got < 0) {
       f->more_after = false;
-      return failed(f, err);
+      return failed(err);
     }
     f->more_after = static_cast<std::size_t>(got) == f->size;
     f->after_z = f->block;
@@ -281,21 +289,21 @@ text_status text_after_ctrl_z(const char **bytes, std::size_t *len, bool *mid_li
 
 text_status text_reread(sys_offset from, const char *at, char *scratch, std::size_t size,
                         void (*take)(const char *, std::size_t)) {
-  text_file *f = current();
+  text_file *f = &reader.file;
   int err;
   if (from < f->block_offset) {
     if (!sys_seek(f->handle, from, &err))
-      return err == sys_no_seek ? failed(f, "line too long") : failed(f, err);
+      return err == sys_no_seek ? failed("line too long") : failed(err);
     for (sys_offset left = f->block_offset - from; left > 0;) {
       std::size_t want =
           left < static_cast<sys_offset>(size) ? static_cast<std::size_t>(left) : size;
       std::ptrdiff_t got = sys_read(f->handle, scratch, want, &err);
-      if (got < 0) return failed(f, err);
-      if (static_cast<std::size_t>(got) < want) return failed(f, "file shrank while read");
+      if (got < 0) return failed(err);
+      if (static_cast<std::size_t>(got) < want) return failed("file shrank while read");
       take_text(scratch, scratch + want, take);
       left -= static_cast<sys_offset>(want);
     }
-    if (!sys_seek(f->handle, f->file_offset, &err)) return failed(f, err);
+    if (!sys_seek(f->handle, f->file_offset, &err)) return failed(err);
     from = f->block_offset;
   }
   take_text(f->block + (from - f->block_offset), at, take);
@@ -303,7 +311,7 @@ text_status text_reread(sys_offset from, const char *at, char *scratch, std::siz
 }
 
 bool text_close() {
-  text_file *f = current();
+  text_file *f = &reader.file;
   int err;
   bool closed = sys_close(f->handle, &err);
   f->handle = -1;

@@ -157,7 +157,7 @@ test('--help and --version', () => {
   const help = run(new Map(), ['--help']);
   assert.equal(help.status, 0);
   assert.match(decoder.decode(help.out),
-    /^Usage: itemkeys \[--check \| --scales \| --help \| --version\]\n/);
+    /^Usage: itemkeys \[--check \| --scales \| --compare DIR\] \[--json\]\n/);
   const version = run(new Map(), ['--check', '--version']);
   assert.equal(version.status, 0);
   assert.match(decoder.decode(version.out), /^itemkeys \d+\.\d+\n/);
