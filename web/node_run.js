@@ -54,12 +54,13 @@ function writeAll(fd, bytes) {
 const [modulePath, ...args] = process.argv.slice(2);
 const compiled = new WebAssembly.Module(fs.readFileSync(modulePath));
 const files = fs.readdirSync('.').map(diskFile);
-// The folder after --compare, and its files, named as the tool names them.
+// The folder after --compare, and its files, named as the tool names them;
+// a file there is listed under its name, which then is no folder.
 args.forEach((arg, i) => {
   const dir = args[i + 1];
-  if (arg !== '--compare' || !dir || !fs.statSync(dir, {throwIfNoEntry: false})?.isDirectory()) {
-    return;
-  }
+  const stat = arg === '--compare' && dir ? fs.statSync(dir, {throwIfNoEntry: false}) : undefined;
+  if (stat && !stat.isDirectory()) files.push(diskFile(dir));
+  if (!stat?.isDirectory()) return;
   files.push({name: dir, folder: true});
   const within = dir.endsWith('/') ? dir : dir + '/';
   for (const name of fs.readdirSync(dir)) files.push(diskFile(within + name));
