@@ -32,7 +32,6 @@
 #include "error.h"
 #include "findings.h"
 #include "keys.h"
-#include "out.h"
 #include "report.h"
 #include "sys.h"
 #include "tables.h"
@@ -328,9 +327,8 @@ int compare_files(const char *dir, bool json) {
   }
   for (int scale = 1; scale < scale_count; ++scale) compare_keys(scale);
   compare_items();
-  if (out_finish() != 0) return compare_trouble;
   if (run.trouble) return compare_trouble;
-  if (findings_differences() == 0) return compare_same;
-  report_difference_count(run.files);
-  return compare_differ;
+  return findings_differences() == 0 ? compare_same : compare_differ;
 }
+
+void compare_tell_count() { report_difference_count(run.files); }

@@ -30,12 +30,15 @@ constexpr int compare_trouble = 2;  // a file, or DIR, could not be read (report
 //     differs as listed; item lines added or lost at one place (up to
 //     compare_max_shift) told once, where the shift starts, with the items
 //     it moves; items one copy has and the other lacks.
-// Then, when there is a difference and standard output took them, writes
-// the count on standard error ("itemkeys: 3 differences in 2 files").
 // A file that cannot be opened or read is reported and its pair is not
 // compared; every other pair still is.  Returns compare_same,
 // compare_differ, or compare_trouble, which wins.  Memory is fixed.
 constexpr int compare_max_shift = 4;
 int compare_files(const char *dir, bool json);
+
+// Writes the count of the differences that compare_files wrote, and of the
+// files they are in, on standard error ("itemkeys: 3 differences in 2
+// files"): for a run that found some, once they reached standard output.
+void compare_tell_count();
 
 #endif  // ITEMKEYS_COMPARE_H_

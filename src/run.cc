@@ -219,5 +219,6 @@ int run_itemkeys(int argc, char **argv) {
       break;
   }
   if (out_finish() != 0 || out_close() != 0) return failed;
+  if (mode == compare_mode && status == compare_differ) compare_tell_count();
   return status;
 }

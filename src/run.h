@@ -11,7 +11,8 @@
 //     failed (reported)
 //   - --scales, --help, --version: 0; 1 after a reported failure
 //   - --check: check_files's status; 2 when the output failed (reported)
-//   - --compare: compare_files's status; 2 when the output failed
+//   - --compare: compare_files's status, the count of differences told on
+//     standard error once the output is out; 2 when the output failed
 //   - 2 for a usage error (chosen_mode in run.cc), told on standard error,
 //     with nothing written
 int run_itemkeys(int argc, char **argv);
