@@ -203,6 +203,36 @@ test('long inputs: read in blocks, listed as the plain reference lists them', ()
   }
 });
 
+test('--compare: another copy as files of a folder, other/, held against the chosen ones', () => {
+  const sample = readFixture('examples/sample');
+  const copy = (edit = (n, b) => b) => new Map([...sample,
+    ...[...sample].map(([n, b]) => [`other/${n.toUpperCase()}`, edit(n, b)])]);
+  const same = run(copy((n, b) => withoutCr(b)), ['--compare', 'other']);
+  assert.deepEqual([same.status, same.out.length, same.err], [0, 0, '']);
+
+  const planted = copy((n, b) => {
+    const text = b.toString('latin1');
+    if (n === 'KEY.Pa') return Buffer.from(text.replace('\n113. T', '\n113. F'), 'latin1');
+    if (n !== 'TEST.TXT') return b;
+    return Buffer.from(text.replace('\n30. ', '\n'), 'latin1');
+  });
+  const differs = run(planted, ['--compare', 'other']);
+  assert.equal(differs.status, 1);
+  assert.equal(decoder.decode(differs.out),
+    'KEY.Pa:13: item 113 is keyed T here and F in other/KEY.PA:13\n' +
+    'TEST.TXT:36: item 30 is missing from other/TEST.TXT:37, so items 31 to 399 are items 30 ' +
+    'to 398 there\n');
+  assert.equal(differs.err, 'itemkeys: 2 differences in 2 files\n');
+
+  planted.delete('other/KEY.HY');
+  const missing = run(planted, ['--compare', 'other']);
+  assert.equal(missing.status, 2);
+  assert.equal(missing.err, 'itemkeys: other/KEY.Hy: No such file or directory\n');
+  const nowhere = run(sample, ['--compare', 'other']);
+  assert.deepEqual([nowhere.status, nowhere.err],
+    [2, 'itemkeys: other: No such file or directory\n']);
+});
+
 test('the names the page lists, in the order the tool reads them', () => {
   assert.deepEqual(glue.expectedNames(compiled),
     [...scaleNames.map((n) => `KEY.${n}`), 'TEST.TXT']);
