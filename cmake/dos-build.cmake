@@ -20,7 +20,7 @@ set_target_properties(itemkeys_dos PROPERTIES
 target_include_directories(itemkeys_dos PRIVATE ${itemkeys_src_dir})
 target_compile_definitions(itemkeys_dos PRIVATE ITEMKEYS_DOS)
 # What the program cannot be built without, after the user's and the
-# build type's flags (so that -Os wins over -O3):
+# build type's flags (so that -Oz wins over -O3):
 #   -m16              real-mode code for a 386 or later (32-bit operations
 #                     behind operand-size prefixes) in one 64 KiB segment
 #   -march=i386       code for any 386 (CMOV or SSE would also hang DOSBox)
@@ -28,8 +28,19 @@ target_compile_definitions(itemkeys_dos PRIVATE ITEMKEYS_DOS)
 #   -ffreestanding, -fno-stack-protector, -fno-asynchronous-unwind-tables,
 #   -nostdlib -static no C library, no start-up but dos_start.S
 #   --build-id=none   no note section in the image
+# and what keeps it small enough to leave room in the segment: the
+# smallest code (-Oz), arguments in registers (-mregparm=3; every function
+# of the program is built so, the C functions and main called by the
+# start-up too), a stack aligned to 4 bytes (as each compiler spells it)
+# and no frame pointer.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(itemkeys_dos_stack -mpreferred-stack-boundary=2)
+else()
+  set(itemkeys_dos_stack -mstack-alignment=4)
+endif()
 set(itemkeys_dos_options -m16 -march=i386 -ffreestanding -fno-pic -fno-stack-protector
-  -fno-asynchronous-unwind-tables -Os -ffunction-sections -fdata-sections
+  -fno-asynchronous-unwind-tables -Oz -mregparm=3 ${itemkeys_dos_stack}
+  -fomit-frame-pointer -ffunction-sections -fdata-sections
   -Wall -Wextra -Wpedantic -Wconversion)
 if(ITEMKEYS_WERROR)
   list(APPEND itemkeys_dos_options -Werror)

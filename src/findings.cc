@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "error.h"
 #include "out.h"
 #include "tables.h"
 
@@ -21,7 +22,7 @@ const rule_row rules[] = {
 #undef RULE
 };
 
-const char *const severity_names[] = {"error", "warning", "note"};
+const char *const severity_names[] = {"error", "warning", "note", "difference"};
 
 // What a byte from 128 to 255 is in Windows text (code page 1252) and in
 // DOS text (code page 437): byte ranges, each up to its last byte.
@@ -169,24 +170,47 @@ void put_lead(message *m, const char *lead, std::size_t n) {
   put_quoted(m, u);
 }
 
-// Builds the message of rule R with values V into M.
-void build(message *m, rule r, const finding_values &v) {
+// The values of a message's fields, of a finding or a difference.
+struct fields {
+  const sys_count *n;
+  const unsigned char *b;
+  const char *const *s;
+  const char *lead;
+  std::size_t lead_len;
+  const char *other;
+  sys_count other_line;
+};
+
+// Builds the message of rule R with the values F into M.
+void build(message *m, rule r, const fields &f) {
   for (const char *t = rules[static_cast<int>(r)].message; *t != '\0'; ++t) {
     if (*t != '%') {
       put(m, t, 1);
       continue;
     }
     char field = *++t;
-    if (field >= '1' && field <= '3') put_number(m, v.n[field - '1']);
-    if (field == 'a' || field == 'b') put_quoted(m, v.b[field - 'a']);
-    if (field == 's' || field == 't') put(m, v.s[field - 's']);
-    if (field == 'w') put_lead(m, v.lead, v.lead_len);
+    if (field >= '1' && field <= '7') put_number(m, f.n[field - '1']);
+    if (field == 'a' || field == 'b') put_quoted(m, f.b[field - 'a']);
+    if (field == 'c' || field == 'd') {
+      char shown[4];
+      put(m, shown, show_byte(f.b[field - 'c'], shown));
+    }
+    if (field == 's' || field == 't') put(m, f.s[field - 's']);
+    if (field == 'w') put_lead(m, f.lead, f.lead_len);
+    if (field == 'o') {
+      put(m, f.other);
+      if (f.other_line > 0) {
+        put(m, ":");
+        put_number(m, f.other_line);
+      }
+    }
   }
 }
 
 struct writer_state {
   bool json;
   bool serious;
+  sys_count differences;
 };
 writer_state writer;
 
@@ -210,24 +234,19 @@ void write_json(const finding_place &at, const rule_row &row, const message &m) 
   out_text("\",\"message\":");
   out_json(m.text, m.len);
   out_text(",\"text\":");
-  if (at.line > 0)
+  if (at.line > 0 && at.text != nullptr)
     out_json(at.text, at.len);
   else
     out_text("null");
   out_text("}");
 }
 
-}  // namespace
-
-void findings_start(bool json) { writer = {json, false}; }
-
-bool findings_serious() { return writer.serious; }
-
-void report(const finding_place &at, rule r, const finding_values &v) {
+void write(const finding_place &at, rule r, const fields &f) {
   const rule_row &row = rules[static_cast<int>(r)];
   if (row.level != severity::note) writer.serious = true;
+  if (row.level == severity::difference) ++writer.differences;
   message m = {};
-  build(&m, r, v);
+  build(&m, r, f);
   if (sys_json && writer.json) {
     write_json(at, row, m);
   } else {
@@ -238,10 +257,38 @@ void report(const finding_place &at, rule r, const finding_values &v) {
       put_number(&head, at.line);
     }
     put(&head, ": ");
-    put(&head, severity_names[static_cast<int>(row.level)]);
-    put(&head, ": ");
+    if (row.level != severity::difference) {
+      put(&head, severity_names[static_cast<int>(row.level)]);
+      put(&head, ": ");
+    }
     out_bytes(head.text, head.len);
     out_bytes(m.text, m.len);
   }
   out_bytes(sys_message_end, sizeof sys_message_end - 1);
+}
+
+}  // namespace
+
+void findings_start(bool json) { writer = {json, false, 0}; }
+
+bool findings_serious() { return writer.serious; }
+
+void report(const finding_place &at, rule r, const finding_values &v) {
+  write(at, r, {v.n, v.b, v.s, v.lead, v.lead_len, nullptr, 0});
+}
+
+void report(const finding_place &at, rule r, const difference_values &v) {
+  write(at, r, {v.n, v.b, nullptr, nullptr, 0, v.other, v.other_line});
+}
+
+sys_count findings_differences() { return writer.differences; }
+
+void report_difference_count(sys_count files) {
+  message m = {};
+  put_number(&m, writer.differences);
+  put(&m, writer.differences == 1 ? " difference in " : " differences in ");
+  put_number(&m, files);
+  put(&m, files == 1 ? " file" : " files");
+  m.text[m.len] = '\0';
+  report_failure(m.text, nullptr);
 }

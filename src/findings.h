@@ -6,7 +6,9 @@
 
 #include "sys.h"
 
-enum class severity : unsigned char { error, warning, note };
+// A difference (of --compare from the other copy) is serious as an error
+// is, and its text has no severity word.
+enum class severity : unsigned char { error, warning, note, difference };
 
 enum class rule : unsigned char {
 #define RULE(name, level, message) name,
@@ -14,7 +16,7 @@ enum class rule : unsigned char {
 #undef RULE
 };
 
-// The values of a message's fields: %1 %2 %3, %a %b, %s %t, and %w, the
+// The values of a finding's fields: %1 %2 %3, %a %b, %s %t, and %w, the
 // LEAD_LEN bytes at LEAD.
 struct finding_values {
   sys_count n[3] = {};
@@ -24,8 +26,19 @@ struct finding_values {
   std::size_t lead_len = 0;
 };
 
+// The values of a difference's fields: %1 to %7, %c %d (bytes, shown bare
+// as show_byte shows them), and %o, the other copy's file OTHER and line
+// OTHER_LINE (0: none).
+struct difference_values {
+  sys_count n[7] = {};
+  unsigned char b[2] = {};
+  const char *other = nullptr;
+  sys_count other_line = 0;
+};
+
 // Where a finding is: the file's name, the line (0: the whole file), and
-// the line's text as the listing reads it (LEN bytes at TEXT).
+// the line's text as the listing reads it (LEN bytes at TEXT; null: not
+// kept).
 struct finding_place {
   const char *file;
   sys_count line;
@@ -38,12 +51,21 @@ void findings_start(bool json);
 
 // Writes the finding of rule R at AT with values V on standard output:
 // "FILE:LINE: SEVERITY: MESSAGE" ("FILE: SEVERITY: MESSAGE" for a whole
-// file), or a JSON object of file, line, severity, rule, message and text
-// (line and text null for a whole file; bytes from 128 on as \u00NN); each
-// ended by the system's line end.
+// file; a difference without "SEVERITY: "), or a JSON object of file,
+// line, severity, rule, message and text (line and text null for a whole
+// file, text null when not kept; bytes from 128 on as \u00NN); each ended
+// by the system's line end.
 void report(const finding_place &at, rule r, const finding_values &v);
+void report(const finding_place &at, rule r, const difference_values &v);
 
 // Whether an error or a warning was written since findings_start.
 bool findings_serious();
+
+// The count of differences written since findings_start.
+sys_count findings_differences();
+
+// Writes that count, in FILES files, on standard error, as
+// "itemkeys: 3 differences in 2 files" ("1 difference in 1 file").
+void report_difference_count(sys_count files);
 
 #endif  // ITEMKEYS_FINDINGS_H_

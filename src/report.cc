@@ -59,19 +59,6 @@ text_status write_blanks(const char *at) {
   return got;
 }
 
-// Finds the next item line.  Returns text_status::more with its first piece in
-// *BYTES and *LEN, text_status::end, or text_status::error.
-text_status find_item(const char **bytes, std::size_t *len) {
-  for (;;) {
-    text_status got = text_read(bytes, len);
-    if (got != text_status::line_end && got != text_status::more) return got;
-    if (got == text_status::more) {
-      if (is_digit(static_cast<unsigned char>(**bytes))) return text_status::more;
-      if (text_skip_line() == text_status::error) return text_status::error;
-    }
-  }
-}
-
 // Writes the item line whose first piece is the LEN bytes at BYTES,
 // without its trailing whitespace, reading the rest of it.  Returns
 // text_status::line_end, or text_status::error (reported).
@@ -113,16 +100,31 @@ void write_scale_lines(int item) {
 
 }  // namespace
 
+text_status find_item_line(const char **bytes, std::size_t *len, sys_count *passed) {
+  for (;;) {
+    text_status got = text_read(bytes, len);
+    if (got == text_status::line_end) ++*passed;
+    if (got != text_status::line_end && got != text_status::more) return got;
+    if (got == text_status::more) {
+      if (is_digit(static_cast<unsigned char>(**bytes))) return text_status::more;
+      got = text_skip_line();
+      if (got == text_status::error) return text_status::error;
+      if (got == text_status::line_end) ++*passed;
+    }
+  }
+}
+
 report_status write_report() {
   char name[] = "TEST.TXT";
   if (!text_open(name)) return report_status::failed;
   out_line(title, sizeof title - 1);
   report_status status = report_status::done;
+  sys_count passed = 0;
   int item = 1;
   for (; item <= report_item_count; ++item) {
     const char *bytes;
     std::size_t len;
-    text_status got = find_item(&bytes, &len);
+    text_status got = find_item_line(&bytes, &len, &passed);
     if (got == text_status::more) {
       out_newline();
       got = write_item_text(bytes, len);

@@ -1,14 +1,16 @@
 // The run sequence, the one place that calls the phases, and the command
-// line: without an option the listing; --check, --scales, --help or
-// --version instead.  An argument that begins with "-" (or "/" where the
-// system takes it) and is no option fails the run; any other is ignored,
-// as batch files may pass anything.
+// line: without an option the listing; --check, --scales, --compare DIR,
+// --help or --version instead.  An argument that begins with "-" (or "/"
+// where the system takes it) and is no option fails the run; any other is
+// ignored, as batch files may pass anything, but for the one after
+// --compare, which is its folder whatever it begins with.
 #include "run.h"
 
 #include <cstddef>
 #include <cstring>
 
 #include "check.h"
+#include "compare.h"
 #include "error.h"
 #include "keys.h"
 #include "out.h"
@@ -24,7 +26,15 @@
 
 namespace {
 
-enum run_mode { listing_mode, check_mode, scales_mode, help_mode, version_mode, usage_mode };
+enum run_mode {
+  listing_mode,
+  check_mode,
+  scales_mode,
+  compare_mode,
+  help_mode,
+  version_mode,
+  usage_mode
+};
 
 // The name of option ARG after its "--" (or "/"); "" for another argument
 // that begins with "-", which names no option; null for no option.
@@ -59,12 +69,14 @@ void usage_error(const char *before, const char *arg, const char *after) {
   report_failure(message, nullptr);
 }
 
-// The mode that ARGV's options ask for, and *JSON whether --json is among
-// them: --help wins over --version, that over --check, and that over
-// --scales.  An unknown option, or --json without --check or --scales, is
-// told and gives usage_mode.
-run_mode chosen_mode(int argc, char **argv, bool *json) {
-  bool check = false, scales = false, version = false, help = false;
+// The mode that ARGV's options ask for, *JSON whether --json is among
+// them, and *DIR the folder after --compare (the last one's): --help wins
+// over --version, that over the rest, and --check over --scales.  An
+// unknown option, --compare without a folder, with an empty one or one
+// longer than compare_dir_max, or with --check or --scales, and --json
+// without --check, --scales or --compare, are told and give usage_mode.
+run_mode chosen_mode(int argc, char **argv, bool *json, const char **dir) {
+  bool check = false, scales = false, compare = false, version = false, help = false;
   *json = false;
   for (int i = 1; i < argc; ++i) {
     const char *name = option_name(argv[i]);
@@ -73,6 +85,7 @@ run_mode chosen_mode(int argc, char **argv, bool *json) {
                  : is_named(name, "version")                                          ? &version
                  : is_named(name, "check")                                            ? &check
                  : is_named(name, "scales")                                           ? &scales
+                 : is_named(name, "compare")                                          ? &compare
                  : sys_json && is_named(name, "json")                                 ? json
                                                                                       : nullptr;
     if (flag == nullptr) {
@@ -80,16 +93,23 @@ run_mode chosen_mode(int argc, char **argv, bool *json) {
       return usage_mode;
     }
     *flag = true;
+    if (flag == &compare) *dir = ++i < argc ? argv[i] : nullptr;
   }
-  if (*json && !check && !scales && !help && !version) {
-    usage_error("'--json' goes with --check or --scales", "", "");
+  if (help || version) return help ? help_mode : version_mode;
+  const char *wrong = compare && *dir == nullptr ? "'--compare' needs the folder of the other copy"
+                      : compare && **dir == '\0' ? "'--compare' needs a folder's name, not \"\""
+                      : compare && std::strlen(*dir) > compare_dir_max
+                          ? "the folder's name after '--compare' is too long"
+                      : compare && (check || scales)
+                          ? "'--compare' goes without --check and --scales"
+                      : *json && !check && !scales && !compare
+                          ? "'--json' goes with --check, --scales or --compare"
+                          : nullptr;
+  if (wrong != nullptr) {
+    usage_error(wrong, "", "");
     return usage_mode;
   }
-  return help      ? help_mode
-         : version ? version_mode
-         : check   ? check_mode
-         : scales  ? scales_mode
-                   : listing_mode;
+  return check ? check_mode : scales ? scales_mode : compare ? compare_mode : listing_mode;
 }
 
 // Writes the LINES, each with the system's line end.
@@ -102,16 +122,21 @@ void write_lines(const char *const *lines, std::size_t count) {
 
 void write_help() {
   const char *const usage[] = {
-      sys_json ? "Usage: itemkeys [--check | --scales [--json] | --help | --version]"
-               : "Usage: itemkeys [--check | --scales | --help | --version]",
+      sys_json ? "Usage: itemkeys [--check | --scales | --compare DIR] [--json]"
+               : "Usage: itemkeys [--check | --scales | --compare DIR]",
+      "       itemkeys --help | --version",
       "Reads the answer keys KEY.F ... KEY.L and the items of TEST.TXT from the",
       "current directory and writes the annotated listing to standard output.",
       "",
       "  --check    write no listing; proofread the files instead, one line per",
       "             finding, as FILE:LINE: error|warning|note: message",
       "  --scales   write no listing; for each scale the items it keys, by answer",
+      "  --compare DIR",
+      "             write no listing; tell where it would differ from that of the",
+      "             copy of the files in the folder DIR, as FILE:LINE: message",
   };
-  const char *const json[] = {"  --json     with --check or --scales: the same as JSON Lines"};
+  const char *const json[] = {
+      "  --json     with --check, --scales or --compare: the same as JSON Lines"};
   const char *const rest[] = {
       "  --help     show this text",
       "  --version  show the version",
@@ -120,7 +145,8 @@ void write_help() {
       "",
       "Exit status: 0 done; 1 a failure, told on standard error; 2 an unknown",
       "option; 255 closing TEST.TXT failed.  With --check: 0 nothing found, or",
-      "notes alone; 1 an error or a warning; 2 a file could not be read.",
+      "notes alone; 1 an error or a warning; 2 a file could not be read.  With",
+      "--compare: 0 the same; 1 a difference; 2 a file or DIR could not be read.",
   };
   write_lines(usage, sizeof usage / sizeof *usage);
   if (sys_json) write_lines(json, 1);
@@ -169,7 +195,8 @@ int key_sheet(bool json) {
 int run_itemkeys(int argc, char **argv) {
   sys_start();
   bool json;
-  run_mode mode = chosen_mode(argc, argv, &json);
+  const char *dir = nullptr;
+  run_mode mode = chosen_mode(argc, argv, &json, &dir);
   if (mode == usage_mode) return 2;
   int status = 0;
   int failed = 1;
@@ -184,6 +211,10 @@ int run_itemkeys(int argc, char **argv) {
       status = check_files(json);
       failed = check_trouble;
       break;
+    case compare_mode:
+      status = compare_files(dir, json);
+      failed = compare_trouble;
+      break;
     case help_mode:
       write_help();
       break;
@@ -194,5 +225,6 @@ int run_itemkeys(int argc, char **argv) {
       break;
   }
   if (out_finish() != 0 || out_close() != 0) return failed;
+  if (mode == compare_mode && status == compare_differ) compare_tell_count();
   return status;
 }

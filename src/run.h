@@ -5,14 +5,16 @@
 
 // Runs the tool with the ARGC command-line arguments in ARGV (ARGV[0] is
 // the program's name; ARGC may be 0): the listing, or what --check,
-// --scales, --help or --version asks for instead; then sees that the output
-// reached standard output.  Returns the exit status:
+// --scales, --compare DIR, --help or --version asks for instead; then sees
+// that the output reached standard output.  Returns the exit status:
 //   - the listing: 0; 1 after a reported failure; 255 if closing "TEST.TXT"
 //     failed (reported)
 //   - --scales, --help, --version: 0; 1 after a reported failure
 //   - --check: check_files's status; 2 when the output failed (reported)
-//   - 2 for an unknown option, or --json without --check or --scales,
-//     told on standard error, with nothing written
+//   - --compare: compare_files's status, the count of differences told on
+//     standard error once the output is out; 2 when the output failed
+//   - 2 for a usage error (chosen_mode in run.cc), told on standard error,
+//     with nothing written
 int run_itemkeys(int argc, char **argv);
 
 #endif  // ITEMKEYS_RUN_H_

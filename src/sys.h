@@ -68,6 +68,23 @@ constexpr bool sys_json = false;
 constexpr bool sys_json = true;
 #endif
 
+// The byte that parts a folder's name from the name of a file in it; '/'
+// serves on MS-DOS and Windows too.
+#if defined(ITEMKEYS_DOS) || defined(_WIN32)
+constexpr char sys_path_separator = '\\';
+#else
+constexpr char sys_path_separator = '/';
+#endif
+
+// Whether a folder's name that ends with C needs sys_path_separator before
+// the name of a file in it: not after a separator, nor after the colon of
+// a drive ("B:").
+inline bool sys_needs_separator(char c) {
+  if (c == '/') return false;
+  if (sys_path_separator == '\\') return c != '\\' && c != ':';
+  return true;
+}
+
 // Handles of standard output and standard error.
 constexpr int sys_stdout = 1;
 constexpr int sys_stderr = 2;
@@ -92,12 +109,20 @@ void sys_start();
 
 // Opens NAME, relative to the current directory, for reading bytes as they
 // stand.  NAME is tried as it is; where the system tells names apart by
-// case and no file of that exact name exists, the one entry whose name
-// equals it ignoring ASCII case is opened instead, as MS-DOS would find it,
-// and NAME is rewritten to that spelling (it has the same length).  Several
+// case and no file of that exact name exists, the one entry of its folder
+// (the current one, or the part of NAME before its last separator, taken
+// as it stands) whose name equals NAME's last part ignoring ASCII case is
+// opened instead, as MS-DOS would find it, and that part of NAME is
+// rewritten to that spelling (it has the same length).  Several
 // such entries give sys_ambiguous.  An entry that leads to no file (a
 // symbolic link to nothing) counts as none.  Returns a handle, or -1 with *ERR set.
 int sys_open(char *name, int *err);
+
+// Whether PATH, relative to the current directory, names a folder, whose
+// files sys_open can open as PATH, a separator and their names.  Returns
+// true, or false with *ERR set: the system's error for "not a directory"
+// when PATH names something else, or the error that kept it from telling.
+bool sys_is_folder(const char *path, int *err);
 
 // Reads from handle H into BUF until N bytes are read or the file ends,
 // retrying interrupted and short reads.  Returns the count (less than N only

@@ -20,6 +20,8 @@ const char *sys_error_text(int err) {
       return "Cannot allocate memory";
     case err_acces:
       return "Permission denied";
+    case err_notdir:
+      return "Not a directory";
     case err_isdir:
       return "Is a directory";
     case err_inval:

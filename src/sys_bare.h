@@ -11,6 +11,7 @@ enum : int {
   err_badf = 9,
   err_nomem = 12,
   err_acces = 13,
+  err_notdir = 20,
   err_isdir = 21,
   err_inval = 22,
   err_mfile = 24,

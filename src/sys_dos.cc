@@ -104,6 +104,36 @@ int sys_open(char *name, int *err) {
   return static_cast<int>(ax);
 }
 
+// AX=4300h gives a path's attributes in CX; bit 4 is a folder's.  MS-DOS
+// gives none for a drive's root (A:\ or \) or current folder (A:): for
+// those AH=36h, the drive's free space, tells whether the drive is there
+// (AX=FFFFh: no such drive).
+bool sys_is_folder(const char *path, int *err) {
+  unsigned ax = 0x4300u, cx = 0;
+  std::uintptr_t dx = reinterpret_cast<std::uintptr_t>(path);
+  bool carry;
+  asm volatile("int $0x21" : "+a"(ax), "+c"(cx), "+d"(dx), "=@ccc"(carry) : : "memory");
+  if (!carry) {
+    if ((cx & 0x10u) != 0) return true;
+    *err = err_notdir;
+    return false;
+  }
+  *err = from_dos(ax & 0xFFFFu);
+  unsigned drive = 0;
+  if (path[0] != '\0' && path[1] == ':') {
+    drive = (static_cast<unsigned>(path[0]) | 0x20u) - 'a' + 1;
+    path += 2;
+  }
+  bool root = *path == '\0' ? drive != 0 : (*path == '\\' || *path == '/') && path[1] == '\0';
+  if (!root) return false;
+  unsigned bx, cx_free;
+  ax = 0x3600u;
+  asm volatile("int $0x21" : "+a"(ax), "=b"(bx), "=c"(cx_free), "+d"(drive));
+  if ((ax & 0xFFFFu) != 0xFFFFu) return true;
+  *err = err_noent;
+  return false;
+}
+
 std::ptrdiff_t sys_read(int h, char *buf, std::size_t n, int *err) {
   std::size_t done = 0;
   while (done < n) {

@@ -1,5 +1,5 @@
 // The system layer on POSIX systems: open, read, seek, write and close, and
-// a directory search for names in the case MS-DOS ignored.
+// a search of a file's folder for its name in the case MS-DOS ignored.
 //
 // A test build (ITEMKEYS_FAULTS) sends these calls through a fault plan
 // (sys_fault.h), so that every failure the layer must handle can be made
@@ -54,25 +54,37 @@ bool same_ignoring_case(const char *a, const char *b) {
   return *a == '\0' && *b == '\0';
 }
 
-// Whether the entry NAME leads to something: a symbolic link to no file
-// does not.
-bool exists(const char *name) {
+// Whether the entry NAME of the folder DIR leads to something: a symbolic
+// link to no file does not.
+bool exists(DIR *dir, const char *name) {
   struct stat st;
-  return stat(name, &st) == 0 || errno != ENOENT;
+  return fstatat(dirfd(dir), name, &st, 0) == 0 || errno != ENOENT;
 }
 
-// Looks in the current directory for the entries whose names equal NAME
-// ignoring ASCII case and that lead to something.  Returns how many there
-// are; when it is one and REWRITE is set, rewrites NAME to that entry's
+// Looks in the folder of the path NAME (the current directory when it has
+// no "/") for the entries whose names equal NAME's last part ignoring ASCII
+// case and that lead to something.  Returns how many there are; when it is
+// one and REWRITE is set, rewrites that part of NAME to the entry's
 // spelling.
 int find_ignoring_case(char *name, bool rewrite) {
-  DIR *dir = opendir(".");
+  char *slash = std::strrchr(name, '/');
+  char *base = slash != nullptr ? slash + 1 : name;
+  DIR *dir;
+  if (slash == nullptr) {
+    dir = opendir(".");
+  } else if (slash == name) {
+    dir = opendir("/");
+  } else {
+    *slash = '\0';
+    dir = opendir(name);
+    *slash = '/';
+  }
   if (dir == nullptr) return 0;
   int matches = 0;
   while (dirent *entry = readdir(dir)) {
-    if (!same_ignoring_case(entry->d_name, name) || !exists(entry->d_name)) continue;
+    if (!same_ignoring_case(entry->d_name, base) || !exists(dir, entry->d_name)) continue;
     if (rewrite) {
-      std::memcpy(name, entry->d_name, std::strlen(name));
+      std::memcpy(base, entry->d_name, std::strlen(base));
       break;
     }
     ++matches;
@@ -89,7 +101,7 @@ int sys_open(char *name, int *err) {
   int fd = open_input(name);
   if (fd >= 0) return fd;
   *err = errno;
-  if (*err != ENOENT || std::strchr(name, '/') != nullptr) return -1;
+  if (*err != ENOENT) return -1;
   int matches = find_ignoring_case(name, false);
   if (matches > 1) *err = sys_ambiguous;
   if (matches != 1) return -1;
@@ -97,6 +109,15 @@ int sys_open(char *name, int *err) {
   fd = open_input(name);
   if (fd < 0) *err = errno;
   return fd;
+}
+
+bool sys_is_folder(const char *path, int *err) {
+  int fd;
+  while ((fd = io_open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0 && errno == EINTR) {
+  }
+  if (fd >= 0 && (io_close(fd) == 0 || errno == EINTR)) return true;
+  *err = errno;
+  return false;
 }
 
 std::ptrdiff_t sys_read(int h, char *buf, std::size_t n, int *err) {

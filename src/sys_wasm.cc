@@ -3,8 +3,9 @@
 // write and close are the script's (imported from the module "env").
 //
 // The script finds a name as the POSIX layer does (the exact name, else the
-// one file equal to it ignoring ASCII case, rewriting NAME; several give
-// sys_ambiguous), reads whole transfers, and takes what is written to
+// one file of its folder equal to it ignoring ASCII case, rewriting NAME;
+// several give sys_ambiguous), tells a folder by the files chosen in it,
+// reads whole transfers, and takes what is written to
 // standard output and standard error.  Its errors are the POSIX numbers
 // of sys_bare.h, whose texts sys_bare.cc gives.
 
@@ -19,12 +20,15 @@ ITEMKEYS_IMPORT("read") std::ptrdiff_t js_read(int h, char *buf, std::size_t n, 
 ITEMKEYS_IMPORT("seek") int js_seek(int h, double offset, int *err);
 ITEMKEYS_IMPORT("write") int js_write(int h, const char *buf, std::size_t n, int *err);
 ITEMKEYS_IMPORT("close") int js_close(int h, int *err);
+ITEMKEYS_IMPORT("folder") int js_folder(const char *path, int *err);
 #undef ITEMKEYS_IMPORT
 }
 
 void sys_start() {}
 
 int sys_open(char *name, int *err) { return js_open(name, err); }
+
+bool sys_is_folder(const char *path, int *err) { return js_folder(path, err) != 0; }
 
 std::ptrdiff_t sys_read(int h, char *buf, std::size_t n, int *err) {
   return js_read(h, buf, n, err);

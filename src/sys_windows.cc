@@ -35,6 +35,23 @@ int sys_open(char *name, int *err) {
   return fd;
 }
 
+bool sys_is_folder(const char *path, int *err) {
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD why = GetLastError();
+    *err = why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ||
+                   why == ERROR_INVALID_NAME || why == ERROR_BAD_NETPATH ||
+                   why == ERROR_INVALID_DRIVE
+               ? ENOENT
+           : why == ERROR_ACCESS_DENIED ? EACCES
+                                        : EIO;
+    return false;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
+  *err = ENOTDIR;
+  return false;
+}
+
 std::ptrdiff_t sys_read(int h, char *buf, std::size_t n, int *err) {
   return read_fully(
       [h](char *b, std::size_t m) {

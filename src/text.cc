@@ -3,6 +3,7 @@
 // The file is read a block of sys_block_size bytes at a time into one
 // static buffer, after whose last byte of text stands a LF that is not
 // text, so that a scan for a LF stops at the block's end without counting.
+// Two files read at once part the buffer, each reading half a block.
 // A Ctrl-Z found in a block ends the text there, and no further block is
 // read.  Pieces of a line run up to the next CR or LF or the block's end;
 // the next LF is found once per block, with memchr, and kept, so that a
@@ -27,33 +28,47 @@ namespace {
 constexpr char ctrl_z = 26;
 const char byte_order_mark[] = "\xef\xbb\xbf";
 
-// The current input file: its handle (-1: none) and its name, for messages.
-int handle = -1;
-const char *handle_name;
+// The minimum block: a byte order mark must fit in the first one, also in
+// half the block.
+static_assert(sys_block_size >= 7, "half a block must hold a byte order mark");
 
-// The minimum block: a byte order mark must fit in the first one.
-static_assert(sys_block_size >= 3, "a block must hold a byte order mark");
+// One input file: its handle (-1: none), its name, for messages, and where
+// it stands in its block.
+struct text_file {
+  int handle;
+  const char *name;
+  char *block;              // its block, with room for the LF after it
+  std::size_t size;         // the bytes a block holds
+  char *pos;                // next unread byte
+  char *end;                // end of the block's text
+  char *next_lf;            // the first LF at or after pos; end when there is none
+  bool last_block;          // no block follows this one
+  bool in_line;             // a piece of the current line has been delivered
+  bool read_failed;         // a failed read of this file has been reported
+  sys_offset block_offset;  // the file offset of block[0]
+  sys_offset file_offset;   // the file offset of the next block
+  bool text_in_line;        // the bytes so far end with text after the last LF
+  const char *after_z;      // the bytes after a Ctrl-Z that ended the text, to
+  const char *after_end;    // after_end (after_z null: no Ctrl-Z)
+  bool more_after;          // the file goes on after after_end
+};
 
-// The block being read, with room for the LF after it.
-char block[sys_block_size + 1];
-char *pos;                // next unread byte
-char *end;                // end of the block's text
-char *next_lf;            // the first LF at or after pos; end when there is none
-bool last_block;          // no block follows this one
-bool in_line;             // a piece of the current line has been delivered
-bool read_failed;         // a failed read of this file has been reported
-sys_offset block_offset;  // the file offset of block[0]
-sys_offset file_offset;   // the file offset of the next block
-bool text_in_line;        // the bytes so far end with text after the last LF
-const char *after_z;      // the bytes after a Ctrl-Z that ended the text, to
-const char *after_end;    // after_end (after_z null: no Ctrl-Z)
-bool more_after;          // the file goes on after after_end
+// The reader: the block, whole or parted between two files, the file of
+// the current slot, which the calls read, and that of the other.
+struct text_reader {
+  char block[sys_block_size + 1];
+  text_file file;
+  text_file other;
+  bool split;
+  int current;
+};
+text_reader reader;
 
-// Reports the failure REASON of the current file, once.  Returns
-// text_status::error.
+// Reports the failure REASON of the current file, once.  Returns text_status::error.
 text_status failed(const char *reason) {
-  report_failure(handle_name, reason);
-  read_failed = true;
+  text_file *f = &reader.file;
+  report_failure(f->name, reason);
+  f->read_failed = true;
   return text_status::error;
 }
 
@@ -63,40 +78,42 @@ text_status failed(int err) { return failed(sys_error_text(err)); }
 // Makes sure that the block holds unread text.  Returns text_status::more,
 // text_status::end or text_status::error.
 text_status fill() {
-  if (pos < end) return text_status::more;
-  if (last_block) return text_status::end;
+  text_file *f = &reader.file;
+  if (f->pos < f->end) return text_status::more;
+  if (f->last_block) return text_status::end;
   int err;
-  std::ptrdiff_t got = sys_read(handle, block, sys_block_size, &err);
+  char *block = f->block;
+  std::ptrdiff_t got = sys_read(f->handle, block, f->size, &err);
   if (got < 0) {
-    last_block = true;
-    pos = end = next_lf = block;
+    f->last_block = true;
+    f->pos = f->end = f->next_lf = block;
     return failed(err);
   }
   std::size_t n = static_cast<std::size_t>(got);
-  block_offset = file_offset;
-  file_offset += static_cast<sys_offset>(n);
-  if (n < sys_block_size) last_block = true;
+  f->block_offset = f->file_offset;
+  f->file_offset += static_cast<sys_offset>(n);
+  if (n < f->size) f->last_block = true;
   char *stop = block + n;
   if (void *z = std::memchr(block, ctrl_z, n)) {
-    after_z = static_cast<char *>(z) + 1;
-    after_end = block + n;
-    more_after = !last_block;
+    f->after_z = static_cast<char *>(z) + 1;
+    f->after_end = block + n;
+    f->more_after = !f->last_block;
     stop = static_cast<char *>(z);
     n = static_cast<std::size_t>(stop - block);
-    last_block = true;
+    f->last_block = true;
   }
   // Whether the text so far ends inside a line with text: the block's last
   // byte other than CR tells, if it has one.
   for (char *p = stop; p > block;) {
     --p;
     if (*p == '\r') continue;
-    text_in_line = *p != '\n';
+    f->text_in_line = *p != '\n';
     break;
   }
   block[n] = '\n';
-  pos = block;
-  end = block + n;
-  next_lf = static_cast<char *>(std::memchr(pos, '\n', n + 1));
+  f->pos = block;
+  f->end = block + n;
+  f->next_lf = static_cast<char *>(std::memchr(block, '\n', n + 1));
   return n > 0 ? text_status::more : text_status::end;
 }
 
@@ -112,14 +129,17 @@ void take_text(const char *from, const char *to, void (*take)(const char *, std:
 }
 
 // Readies unread text of the current line, finding the next LF.  Returns
-// text_status::more when there is some; otherwise text_status::line_end when the text
-// ended after a line without a LF, text_status::end, or text_status::error.
+// text_status::more when there is some; otherwise text_status::line_end
+// when the text ended after a line without a LF, text_status::end, or
+// text_status::error.
 text_status more_of_line() {
+  text_file *f = &reader.file;
   text_status got = fill();
-  if (got == text_status::more && next_lf < pos)
-    next_lf = static_cast<char *>(std::memchr(pos, '\n', static_cast<std::size_t>(end - pos) + 1));
-  if (got == text_status::end && in_line) {
-    in_line = false;
+  if (got == text_status::more && f->next_lf < f->pos)
+    f->next_lf = static_cast<char *>(
+        std::memchr(f->pos, '\n', static_cast<std::size_t>(f->end - f->pos) + 1));
+  if (got == text_status::end && f->in_line) {
+    f->in_line = false;
     return text_status::line_end;
   }
   return got;
@@ -127,74 +147,93 @@ text_status more_of_line() {
 
 }  // namespace
 
+void text_split(bool two) { reader.split = two; }
+
+void text_use(int slot) {
+  if (slot == reader.current) return;
+  text_file file = reader.file;
+  reader.file = reader.other;
+  reader.other = file;
+  reader.current = slot;
+}
+
 bool text_open(char *name) {
+  text_file *f = &reader.file;
   int err;
-  handle = sys_open(name, &err);
-  if (handle < 0) {
+  f->handle = sys_open(name, &err);
+  if (f->handle < 0) {
     report_error(name, err);
     return false;
   }
-  handle_name = name;
-  pos = end = next_lf = block;
-  last_block = false;
-  in_line = false;
-  read_failed = false;
-  block_offset = file_offset = 0;
-  text_in_line = false;
-  after_z = after_end = nullptr;
+  // Parted, slot 0 has the first half of the block and slot 1 the rest,
+  // each with room for its LF.
+  constexpr std::size_t half = (sys_block_size - 1) / 2;
+  f->size = reader.split ? half : sys_block_size;
+  f->block = reader.block + (reader.split && reader.current == 1 ? half + 1 : 0);
+  f->name = name;
+  f->pos = f->end = f->next_lf = f->block;
+  f->last_block = false;
+  f->in_line = false;
+  f->read_failed = false;
+  f->block_offset = f->file_offset = 0;
+  f->text_in_line = false;
+  f->after_z = f->after_end = nullptr;
   if (fill() == text_status::error) {
-    sys_close(handle, &err);
-    handle = -1;
+    sys_close(f->handle, &err);
+    f->handle = -1;
     return false;
   }
-  if (end - pos >= 2 &&
-      (std::memcmp(pos, "\xff\xfe", 2) == 0 || std::memcmp(pos, "\xfe\xff", 2) == 0)) {
+  if (f->end - f->pos >= 2 &&
+      (std::memcmp(f->pos, "\xff\xfe", 2) == 0 || std::memcmp(f->pos, "\xfe\xff", 2) == 0)) {
     report_failure(name,
                    "UTF-16 text, which no DOS program reads; save it again as plain text (in "
                    "Notepad: Save As, Encoding \"ANSI\")");
-    sys_close(handle, &err);
-    handle = -1;
+    sys_close(f->handle, &err);
+    f->handle = -1;
     return false;
   }
-  if (end - pos >= 3 && std::memcmp(pos, byte_order_mark, 3) == 0) pos += 3;
+  if (f->end - f->pos >= 3 && std::memcmp(f->pos, byte_order_mark, 3) == 0) f->pos += 3;
   return true;
 }
 
 text_status text_read(const char **bytes, std::size_t *len) {
+  text_file *f = &reader.file;
   for (;;) {
     text_status got = more_of_line();
     if (got != text_status::more) return got;
-    if (pos == next_lf) {
-      ++pos;
-      in_line = false;
+    char *pos = f->pos;
+    if (pos == f->next_lf) {
+      f->pos = pos + 1;
+      f->in_line = false;
       return text_status::line_end;
     }
     if (*pos == '\r') {
-      ++pos;
+      f->pos = pos + 1;
       continue;
     }
-    char *stop = next_lf;
+    char *stop = f->next_lf;
     if (void *cr = std::memchr(pos, '\r', static_cast<std::size_t>(stop - pos)))
       stop = static_cast<char *>(cr);
     *bytes = pos;
     *len = static_cast<std::size_t>(stop - pos);
-    pos = stop;
-    in_line = true;
+    f->pos = stop;
+    f->in_line = true;
     return text_status::more;
   }
 }
 
 text_status text_skip_line() {
+  text_file *f = &reader.file;
   for (;;) {
     text_status got = more_of_line();
     if (got != text_status::more) return got;
-    if (next_lf < end) {
-      pos = next_lf + 1;
-      in_line = false;
+    if (f->next_lf < f->end) {
+      f->pos = f->next_lf + 1;
+      f->in_line = false;
       return text_status::line_end;
     }
-    for (char *p = pos; !in_line && p < end; ++p) in_line = *p != '\r';
-    pos = end;
+    for (char *p = f->pos; !f->in_line && p < f->end; ++p) f->in_line = *p != '\r';
+    f->pos = f->end;
   }
 }
 
@@ -213,64 +252,71 @@ text_status read_line(char *line, std::size_t size, std::size_t *len) {
 }
 
 text_status text_block(const char **text, std::size_t *len) {
+  text_file *f = &reader.file;
   text_status got = fill();
-  *text = pos;
-  *len = static_cast<std::size_t>(end - pos);
+  *text = f->pos;
+  *len = static_cast<std::size_t>(f->end - f->pos);
   return got;
 }
 
-void text_skip(std::size_t n) { pos += n; }
+void text_skip(std::size_t n) { reader.file.pos += n; }
 
-sys_offset text_offset(const char *byte) { return block_offset + (byte - block); }
+sys_offset text_offset(const char *byte) {
+  const text_file *f = &reader.file;
+  return f->block_offset + (byte - f->block);
+}
 
 text_status text_after_ctrl_z(const char **bytes, std::size_t *len, bool *mid_line) {
-  *mid_line = text_in_line;
-  if (after_z == nullptr) return text_status::end;
-  while (after_z == after_end) {
-    if (!more_after) return text_status::end;
+  text_file *f = &reader.file;
+  *mid_line = f->text_in_line;
+  if (f->after_z == nullptr) return text_status::end;
+  while (f->after_z == f->after_end) {
+    if (!f->more_after) return text_status::end;
     int err;
-    std::ptrdiff_t got = sys_read(handle, block, sys_block_size, &err);
+    std::ptrdiff_t got = sys_read(f->handle, f->block, f->size, &err);
     if (got < 0) {
-      more_after = false;
+      f->more_after = false;
       return failed(err);
     }
-    more_after = static_cast<std::size_t>(got) == sys_block_size;
-    after_z = block;
-    after_end = block + got;
-    pos = end = next_lf = block;
+    f->more_after = static_cast<std::size_t>(got) == f->size;
+    f->after_z = f->block;
+    f->after_end = f->block + got;
+    f->pos = f->end = f->next_lf = f->block;
   }
-  *bytes = after_z;
-  *len = static_cast<std::size_t>(after_end - after_z);
-  after_z = after_end;
+  *bytes = f->after_z;
+  *len = static_cast<std::size_t>(f->after_end - f->after_z);
+  f->after_z = f->after_end;
   return text_status::more;
 }
 
 text_status text_reread(sys_offset from, const char *at, char *scratch, std::size_t size,
                         void (*take)(const char *, std::size_t)) {
+  text_file *f = &reader.file;
   int err;
-  if (from < block_offset) {
-    if (!sys_seek(handle, from, &err))
+  if (from < f->block_offset) {
+    if (!sys_seek(f->handle, from, &err))
       return err == sys_no_seek ? failed("line too long") : failed(err);
-    for (sys_offset left = block_offset - from; left > 0;) {
+    for (sys_offset left = f->block_offset - from; left > 0;) {
       std::size_t want =
           left < static_cast<sys_offset>(size) ? static_cast<std::size_t>(left) : size;
-      std::ptrdiff_t got = sys_read(handle, scratch, want, &err);
+      std::ptrdiff_t got = sys_read(f->handle, scratch, want, &err);
       if (got < 0) return failed(err);
       if (static_cast<std::size_t>(got) < want) return failed("file shrank while read");
       take_text(scratch, scratch + want, take);
       left -= static_cast<sys_offset>(want);
     }
-    if (!sys_seek(handle, file_offset, &err)) return failed(err);
-    from = block_offset;
+    if (!sys_seek(f->handle, f->file_offset, &err)) return failed(err);
+    from = f->block_offset;
   }
-  take_text(block + (from - block_offset), at, take);
+  take_text(f->block + (from - f->block_offset), at, take);
   return text_status::more;
 }
 
 bool text_close() {
+  text_file *f = &reader.file;
   int err;
-  bool closed = sys_close(handle, &err);
-  handle = -1;
-  if (!closed && !read_failed) report_error(handle_name, err);
+  bool closed = sys_close(f->handle, &err);
+  f->handle = -1;
+  if (!closed && !f->read_failed) report_error(f->name, err);
   return closed;
 }

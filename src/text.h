@@ -5,14 +5,23 @@
 // 255 included, is text as it stands.  Lines may be of any length: they are
 // handed out in pieces, never held whole.
 //
-// One input file is read at a time, so the calls take no file: text_open
-// makes it the current one and text_close ends it.
+// The calls take no file: they read the file open in the current slot,
+// which text_open opens and text_close ends.  There are two slots, so
+// that a reader can compare two files as they stream; slot 0 is current
+// unless text_use chose another.
 #ifndef ITEMKEYS_TEXT_H_
 #define ITEMKEYS_TEXT_H_
 
 #include <cstddef>
 
 #include "sys.h"
+
+// Parts the block between slots 0 and 1 if TWO, else gives it whole to
+// slot 0, for the files opened after it.  Call with no file open.
+void text_split(bool two);
+
+// Makes SLOT (0 or 1) the current slot, which the calls below act on.
+void text_use(int slot);
 
 // What the reader's calls return.
 enum class text_status {

@@ -204,8 +204,8 @@ TEST(Options, HelpAndVersion) {
   for (const std::string &args : helps) {
     outcome r = run(none, args);
     EXPECT_EQ(r.status, 0) << args;
-    EXPECT_EQ(r.out.rfind(system_lines("Usage: itemkeys [--check | --scales [--json] | --help | "
-                                       "--version]\n"),
+    EXPECT_EQ(r.out.rfind(system_lines("Usage: itemkeys [--check | --scales | --compare DIR] "
+                                       "[--json]\n       itemkeys --help | --version\n"),
                           0),
               0u)
         << args;
@@ -246,8 +246,9 @@ TEST(Options, UnknownOptionsFail) {
       outcome r = run(files, mode + option);
       EXPECT_EQ(r.status, 2) << mode << option;
       EXPECT_EQ(r.out, "") << mode << option;
-      std::string said = option == "--json" ? "itemkeys: '--json' goes with --check or --scales"
-                                            : "itemkeys: unknown option '" + option + "'";
+      std::string said = option == "--json"
+                             ? "itemkeys: '--json' goes with --check, --scales or --compare"
+                             : "itemkeys: unknown option '" + option + "'";
       EXPECT_EQ(r.err, system_lines(said + " (itemkeys --help lists the options)\n"))
           << mode << option;
     }

@@ -1,13 +1,15 @@
 // Fault injection: the tool built over a system layer that fails on command
 // (itemkeys_faulty, see fault.cc) is run once for every open, read, seek,
 // write and close that a clean run makes, with every fault that the call
-// can meet, both for the listing and for --check.  Faults that the layer
-// must ride out (EINTR, short reads and writes) must leave the output
-// whole; any other must end the run with exactly one message that names
-// the file or says "write error", and a standard output that is a prefix
-// of the clean one: the listing's status is 1 (255 when closing TEST.TXT
-// fails) and its output empty when a key file failed; the check's status
-// is 2.
+// can meet, for the listing, for --check and for --compare.  Faults that
+// the layer must ride out (EINTR, short reads and writes) must leave the
+// run as it was; any other must end the run with exactly one message on
+// standard error that names a file or says "write error", and a standard
+// output that is a prefix of the clean one (with --compare, which still
+// compares the other pairs of files, the clean one's lines without some):
+// the listing's status is 1 (255 when closing TEST.TXT fails) and its
+// output empty when a key file failed; the check's and the compare's
+// status is 2.
 //
 // The fixture is made so that TEST.TXT spans blocks and the listing
 // several output buffers, so that faults also strike in the middle, and so
@@ -20,6 +22,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "report.h"
 #include "sys.h"
@@ -41,8 +44,9 @@ outcome run_faulty(const fs::path &dir, const std::string &args, const std::stri
 }
 
 // Whether ERR is exactly one message "itemkeys: WHAT: REASON" and its LF,
-// WHAT a key file's name (KEY. and letters), TEST.TXT or "write error", and
-// REASON not empty.
+// WHAT a key file's name (KEY. and letters), TEST.TXT or "write error"
+// (each of them after "../other/" too, or "../other" alone), and REASON
+// not empty.
 bool one_message(const std::string &err) {
   const std::string head = "itemkeys: ";
   if (err.compare(0, head.size(), head) != 0 || err.empty() || err.back() != '\n' ||
@@ -51,6 +55,8 @@ bool one_message(const std::string &err) {
   std::size_t colon = err.find(": ", head.size());
   if (colon == std::string::npos || colon + 2 >= err.size() - 1) return false;
   std::string what = err.substr(head.size(), colon - head.size());
+  if (what == "../other") return true;
+  if (what.compare(0, 9, "../other/") == 0) what.erase(0, 9);
   if (what == "TEST.TXT" || what == "write error") return true;
   if (what.compare(0, 4, "KEY.") != 0 || what.size() == 4) return false;
   for (std::size_t i = 4; i < what.size(); ++i)
@@ -80,13 +86,28 @@ void write_fault_inputs(const fs::path &dir) {
   write_file(dir / "TEST.TXT", "Title\r\n" + mixed_item() + read_file(dir / "TEST.TXT").substr(7));
 }
 
+// Whether the lines of PART are lines of WHOLE, in its order.
+bool lines_among(const std::string &part, const std::string &whole) {
+  std::istringstream in(whole);
+  std::string want, line;
+  for (std::istringstream parts(part); std::getline(parts, want);) {
+    while (std::getline(in, line) && line != want) {
+    }
+    if (line != want) return false;
+  }
+  return true;
+}
+
 // Runs the tool with ARGS in DIR once clean, then once for every fault that
 // each of its calls can meet, and checks each run as the head of this file
-// says.  A failure's status is FAILED.
-void every_fault(const fs::path &dir, const std::string &args, int failed) {
+// says.  A failure's status is FAILED; the clean run's standard error is
+// CLEAN_ERR.
+void every_fault(const fs::path &dir, const std::string &args, int failed,
+                 const std::string &clean_err = "", const std::vector<std::string> &pairs = {}) {
   outcome clean = run_faulty(dir, args, "", dir / ".." / "counts");
   ASSERT_EQ(clean.status, args.empty() ? 0 : 1);
-  ASSERT_EQ(clean.err, "");
+  ASSERT_EQ(clean.err, clean_err);
+  bool compare = args.rfind("--compare", 0) == 0;
   if (args.empty()) {
     ASSERT_GT(clean.out.size(), 3 * sys_out_size);
   }
@@ -113,17 +134,21 @@ void every_fault(const fs::path &dir, const std::string &args, int failed) {
         ++points;
         if (effect == "short" || effect == "eintr") {
           EXPECT_EQ(r.status, clean.status);
-          EXPECT_EQ(r.err, "");
+          EXPECT_EQ(r.err, clean.err);
           EXPECT_TRUE(r.out == clean.out);
           continue;
         }
-        bool closing_items = call == "close" && n == counts["close"] - 1;
-        EXPECT_EQ(r.status, closing_items && args.empty() ? 255 : failed);
+        bool closing_items = args.empty() && call == "close" && n == counts["close"] - 1;
+        EXPECT_EQ(r.status, closing_items ? 255 : failed);
         EXPECT_TRUE(one_message(r.err)) << r.err;
         if (closing_items) {
           EXPECT_EQ(r.err, "itemkeys: TEST.TXT: Input/output error\n");
         }
-        EXPECT_EQ(r.out, clean.out.substr(0, r.out.size()));
+        if (compare && call != "write") {
+          EXPECT_TRUE(lines_among(r.out, clean.out)) << r.out;
+        } else {
+          EXPECT_EQ(r.out, clean.out.substr(0, r.out.size()));
+        }
         EXPECT_LE(r.out.size(), clean.out.size());
         if (args.empty() && r.err.compare(0, 14, "itemkeys: KEY.") == 0) {
           EXPECT_EQ(r.out, "");
@@ -132,10 +157,13 @@ void every_fault(const fs::path &dir, const std::string &args, int failed) {
     }
   }
   // A read that fails and then the close of the same file, KEY.F's or
-  // TEST.TXT's (its second block): one message.
-  for (const std::string &plan : {std::string("read 1 eio; close 1 eio"),
-                                  "read " + std::to_string(counts["read"] - 1) + " eio; close " +
-                                      std::to_string(counts["close"] - 1) + " eio"}) {
+  // TEST.TXT's (its second block), unless PAIRS name others: one message.
+  std::vector<std::string> plans = pairs;
+  if (plans.empty())
+    plans = {"read 1 eio; close 1 eio", "read " + std::to_string(counts["read"] - 1) +
+                                            " eio; close " + std::to_string(counts["close"] - 1) +
+                                            " eio"};
+  for (const std::string &plan : plans) {
     SCOPED_TRACE(args + ": " + plan);
     outcome r = run_faulty(dir, args, plan);
     EXPECT_EQ(r.status, failed);
@@ -162,6 +190,28 @@ TEST(Faults, EveryCallOfACheck) {
   fs::create_directory(dir);
   write_fault_inputs(dir);
   every_fault(dir, "--check", 2);
+}
+
+// The compare against a copy of the fault fixture in ../other that differs
+// in a key of the last scale and in TEST.TXT: the last word of the first
+// item, and an item line more after it.
+TEST(Faults, EveryCallOfACompare) {
+  scratch_dir scratch;
+  fs::path dir = scratch.path / "run", other = scratch.path / "other";
+  fs::create_directory(dir);
+  write_fault_inputs(dir);
+  fs::create_directory(other);
+  for (const auto &entry : fs::directory_iterator(dir))
+    write_file(other / entry.path().filename(), read_file(entry.path()));
+  write_file(other / "KEY.L", read_file(dir / "KEY.L") + "1. F\r\n");
+  std::string items = read_file(dir / "TEST.TXT");
+  items.insert(items.find("\n2. ") + 1, "2. An item line more.\r\n");
+  items[items.find("b\r\n")] = 'c';
+  write_file(other / "TEST.TXT", items);
+  // The first read and the close of this copy's KEY.F (the first close
+  // is the folder's, opened to tell it is one).
+  every_fault(dir, "--compare ../other", 2, "itemkeys: 3 differences in 2 files\n",
+              {"read 1 eio; close 2 eio"});
 }
 
 // A key file that keys just as an earlier one is no copy of it when either

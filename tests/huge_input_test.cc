@@ -17,6 +17,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "test_util.h"
 
@@ -30,16 +31,21 @@ constexpr bool check_memory = false;
 constexpr bool check_memory = true;
 #endif
 
-// Runs the tool in DIR, with standard output to DIR/out and standard error
-// to DIR/err, after the shell commands BEFORE (in DIR) if any; prints its
-// peak resident memory as that of WHAT and checks that it stays under
-// 2 MiB.  Returns the exit status.
-int huge_run(const fs::path &dir, const char *what, const std::string &before = "") {
+// Runs the tool in DIR with the arguments ARGS, with standard output to
+// DIR/out and standard error to DIR/err, after the shell commands BEFORE
+// (in DIR) if any; prints its peak resident memory as that of WHAT and
+// checks that it stays under 2 MiB.  Returns the exit status.
+int huge_run(const fs::path &dir, const char *what, const std::string &before = "",
+             const std::vector<std::string> &args = {}) {
   if (!before.empty()) {
     EXPECT_EQ(std::system(("cd '" + dir.string() + "' && " + before).c_str()), 0);
   }
   std::string exe = tool_path();
   fs::path peak = dir / "peak", out = dir / "out", err = dir / "err";
+  std::vector<char *> argv = {const_cast<char *>(ITEMKEYS_PEAK_MEMORY),
+                              const_cast<char *>(peak.c_str()), exe.data()};
+  for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     int in = open("/dev/null", O_RDONLY);
@@ -48,8 +54,7 @@ int huge_run(const fs::path &dir, const char *what, const std::string &before = 
     if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
         chdir(dir.c_str()) != 0)
       _exit(126);
-    execl(ITEMKEYS_PEAK_MEMORY, ITEMKEYS_PEAK_MEMORY, peak.c_str(), exe.c_str(),
-          static_cast<char *>(nullptr));
+    execv(ITEMKEYS_PEAK_MEMORY, argv.data());
     _exit(127);
   }
   int status = 0;
@@ -241,6 +246,36 @@ TEST(HugeInput, OneGigabyteOfMixedWhitespace) {
   EXPECT_EQ(huge_run(dir.path, "the same from a pipe", pipe), 1);
   EXPECT_EQ(read_file(dir.path / "err"), "itemkeys: TEST.TXT: line too long\n");
   EXPECT_EQ(read_file(dir.path / "out"), head);
+}
+
+// The compare streams both item files side by side: an item of half a
+// gigabyte of words that differs in its last byte alone, and one that is
+// followed by half a gigabyte of whitespace in one copy, which the listing
+// drops.
+TEST(HugeInput, CompareOfGigabyteItemFiles) {
+  if (windows_build()) GTEST_SKIP();
+  scratch_dir scratch;
+  fs::path here = scratch.path / "run", other = scratch.path / "other";
+  for (const fs::path &dir : {here, other}) {
+    fs::create_directory(dir);
+    write_key_files(dir);
+  }
+  std::string words;
+  while (words.size() < (1 << 20)) words += "word ";
+  words.resize(1 << 20);
+  write_repeated(here / "TEST.TXT", "A title\r\n1. ", words, gib_chunks / 2, "end\r\n2. Two.\r\n");
+  write_repeated(other / "TEST.TXT", "A title\r\n1. ", words, gib_chunks / 2, "ene\r\n2. Two.");
+  {
+    std::FILE *f = std::fopen((other / "TEST.TXT").c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    std::string blanks(1 << 20, ' ');
+    for (int i = 0; i < gib_chunks / 2; ++i)
+      ASSERT_EQ(std::fwrite(blanks.data(), 1, blanks.size(), f), blanks.size());
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  EXPECT_EQ(huge_run(here, "compare of 1 GiB item files", "", {"--compare", "../other"}), 1);
+  EXPECT_EQ(read_file(here / "out"), "TEST.TXT:2: item 1 differs from ../other/TEST.TXT:2\n");
+  EXPECT_EQ(read_file(here / "err"), "itemkeys: 1 difference in 1 file\n");
 }
 
 TEST(HugeInput, RandomBytesEverywhere) {

@@ -10,14 +10,16 @@
 // count.  Any of them throws when the file cannot be read; what it throws
 // may carry the system's error number in errno (as node's errors do), and
 // anything else counts as an input/output error.  A name is found as the
-// tool finds one on POSIX systems: the exact name, else the one name equal
-// to it ignoring ASCII case; several such and none exact is an error of
-// its own.
+// tool finds one on POSIX systems: the exact name, else the one name of
+// its folder (the part up to its last "/", as it stands) equal to it
+// ignoring ASCII case; several such and none exact is an error of its own.
+// A file {name, folder: true} is a folder, and so is the part before a "/"
+// in a file's name: --compare finds the other copy's files there.
 'use strict';
 
 const itemkeysGlue = (() => {
   // Error numbers, those of src/sys_bare.h.
-  const ENOENT = 2, EIO = 5, EBADF = 9, EINVAL = 22;
+  const ENOENT = 2, EIO = 5, EBADF = 9, ENOTDIR = 20, EINVAL = 22;
   // The error number that the exception E stands for.
   const errorNumber = (e) =>
     (e && typeof e.errno === 'number' && e.errno !== 0 ? Math.abs(e.errno) : EIO);
@@ -31,10 +33,12 @@ const itemkeysGlue = (() => {
   function findFile(names, name) {
     const exact = names.indexOf(name);
     if (exact >= 0) return {index: exact};
-    const lower = asciiLower(name);
+    const cut = name.lastIndexOf('/') + 1;
+    const folder = name.slice(0, cut), lower = asciiLower(name.slice(cut));
     const matches = [];
     names.forEach((n, i) => {
-      if (n.length === name.length && asciiLower(n) === lower) matches.push(i);
+      if (n.length === name.length && n.startsWith(folder) && n.lastIndexOf('/') + 1 === cut &&
+          asciiLower(n.slice(cut)) === lower) matches.push(i);
     });
     if (matches.length === 1) return {index: matches[0]};
     return {error: matches.length > 1 ? AMBIGUOUS : ENOENT};
@@ -79,7 +83,8 @@ const itemkeysGlue = (() => {
 
   function refusingEnv() {
     const refuse = () => { throw new Error('no files here'); };
-    return {open: refuse, read: refuse, seek: refuse, write: refuse, close: refuse};
+    return {open: refuse, read: refuse, seek: refuse, write: refuse, close: refuse,
+      folder: refuse};
   }
 
   // Runs the tool once with the command-line arguments ARGS (the program's
@@ -101,7 +106,8 @@ const itemkeysGlue = (() => {
       open(namePtr, errPtr) {
         const name = cString(memory, namePtr);
         const lower = asciiLower(name);
-        const left = files.filter((f) => asciiLower(f.name) !== lower || exists(f));
+        const left =
+          files.filter((f) => !f.folder && (asciiLower(f.name) !== lower || exists(f)));
         const found = findFile(left.map((f) => f.name), name);
         if (found.error !== undefined) { setErr(errPtr, found.error); return -1; }
         const file = left[found.index];
@@ -158,6 +164,14 @@ const itemkeysGlue = (() => {
           return 0;
         }
         return 1;
+      },
+      folder(pathPtr, errPtr) {
+        const path = cString(memory, pathPtr);
+        const within = path.endsWith('/') ? path : path + '/';
+        const inside = (f) => (f.folder && f.name === path) || f.name.startsWith(within);
+        if (files.some(inside)) return 1;
+        setErr(errPtr, files.some((f) => f.name === path) ? ENOTDIR : ENOENT);
+        return 0;
       },
       close(h, errPtr) {
         if (h === STDOUT || h === STDERR) return 1;

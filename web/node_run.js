@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Runs the page's module as a command, under node, through the page's own
-// glue: the files are those of the current directory, standard output and
-// standard error are the process's.  For the tests and the benchmark:
+// glue: the files are those of the current directory (and of the folder
+// after --compare), standard output and standard error are the process's.
+// For the tests and the benchmark:
 //
 //   node web/node_run.js build-web/itemkeys.wasm [ARGUMENT...]
 //
@@ -12,7 +13,7 @@
 const fs = require('node:fs');
 const glue = require('./glue.js');
 
-// The file NAME of the current directory, opened when the tool opens it
+// The file NAME (a path from the current directory), opened when the tool opens it
 // and read straight into the module's memory.
 function diskFile(name) {
   let fd = -1;
@@ -53,6 +54,17 @@ function writeAll(fd, bytes) {
 const [modulePath, ...args] = process.argv.slice(2);
 const compiled = new WebAssembly.Module(fs.readFileSync(modulePath));
 const files = fs.readdirSync('.').map(diskFile);
+// The folder after --compare, and its files, named as the tool names them;
+// a file there is listed under its name, which then is no folder.
+args.forEach((arg, i) => {
+  const dir = args[i + 1];
+  const stat = arg === '--compare' && dir ? fs.statSync(dir, {throwIfNoEntry: false}) : undefined;
+  if (stat && !stat.isDirectory()) files.push(diskFile(dir));
+  if (!stat?.isDirectory()) return;
+  files.push({name: dir, folder: true});
+  const within = dir.endsWith('/') ? dir : dir + '/';
+  for (const name of fs.readdirSync(dir)) files.push(diskFile(within + name));
+});
 process.exitCode = glue.run(compiled, files, ['itemkeys', ...args], {
   out: (bytes) => writeAll(1, bytes),
   err: (bytes) => writeAll(2, bytes),

@@ -158,7 +158,7 @@ test('--help and --version; an unknown option refused', () => {
   const help = run(new Map(), ['--help']);
   assert.equal(help.status, 0);
   assert.match(decoder.decode(help.out),
-    /^Usage: itemkeys \[--check \| --scales \[--json\] \| --help \| --version\]\n/);
+    /^Usage: itemkeys \[--check \| --scales \| --compare DIR\] \[--json\]\n/);
   const version = run(new Map(), ['--check', '--version']);
   assert.equal(version.status, 0);
   assert.match(decoder.decode(version.out), /^itemkeys \d+\.\d+\n/);
@@ -204,6 +204,36 @@ test('long inputs: read in blocks, listed as the plain reference lists them', ()
   } finally {
     fs.rmSync(dir, {recursive: true, force: true});
   }
+});
+
+test('--compare: another copy as files of a folder, other/, held against the chosen ones', () => {
+  const sample = readFixture('examples/sample');
+  const copy = (edit = (n, b) => b) => new Map([...sample,
+    ...[...sample].map(([n, b]) => [`other/${n.toUpperCase()}`, edit(n, b)])]);
+  const same = run(copy((n, b) => withoutCr(b)), ['--compare', 'other']);
+  assert.deepEqual([same.status, same.out.length, same.err], [0, 0, '']);
+
+  const planted = copy((n, b) => {
+    const text = b.toString('latin1');
+    if (n === 'KEY.Pa') return Buffer.from(text.replace('\n113. T', '\n113. F'), 'latin1');
+    if (n !== 'TEST.TXT') return b;
+    return Buffer.from(text.replace('\n30. ', '\n'), 'latin1');
+  });
+  const differs = run(planted, ['--compare', 'other']);
+  assert.equal(differs.status, 1);
+  assert.equal(decoder.decode(differs.out),
+    'KEY.Pa:13: item 113 is keyed T here and F in other/KEY.PA:13\n' +
+    'TEST.TXT:36: item 30 is missing from other/TEST.TXT:37, so items 31 to 399 are items 30 ' +
+    'to 398 there\n');
+  assert.equal(differs.err, 'itemkeys: 2 differences in 2 files\n');
+
+  planted.delete('other/KEY.HY');
+  const missing = run(planted, ['--compare', 'other']);
+  assert.equal(missing.status, 2);
+  assert.equal(missing.err, 'itemkeys: other/KEY.Hy: No such file or directory\n');
+  const nowhere = run(sample, ['--compare', 'other']);
+  assert.deepEqual([nowhere.status, nowhere.err],
+    [2, 'itemkeys: other: No such file or directory\n']);
 });
 
 test('the names the page lists, in the order the tool reads them', () => {
