@@ -19,12 +19,12 @@
 // either (ITEMKEYS_BLOCK_SIZE, ITEMKEYS_OUT_SIZE), down to a few bytes, so
 // that tests of small inputs reach the ends of blocks and buffers.
 #if !defined(ITEMKEYS_BLOCK_SIZE) && defined(ITEMKEYS_DOS)
-#define ITEMKEYS_BLOCK_SIZE (4 * 1024)
+#define ITEMKEYS_BLOCK_SIZE 1024
 #elif !defined(ITEMKEYS_BLOCK_SIZE)
 #define ITEMKEYS_BLOCK_SIZE (256 * 1024)
 #endif
 #if !defined(ITEMKEYS_OUT_SIZE) && defined(ITEMKEYS_DOS)
-#define ITEMKEYS_OUT_SIZE (2 * 1024)
+#define ITEMKEYS_OUT_SIZE 512
 #elif !defined(ITEMKEYS_OUT_SIZE)
 #define ITEMKEYS_OUT_SIZE (64 * 1024)
 #endif
