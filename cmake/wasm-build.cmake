@@ -20,11 +20,12 @@ target_include_directories(itemkeys_wasm SYSTEM PRIVATE ${itemkeys_src_dir}/wasm
 target_include_directories(itemkeys_wasm PRIVATE ${itemkeys_src_dir})
 target_compile_definitions(itemkeys_wasm PRIVATE ITEMKEYS_WASM)
 # What the module cannot be built without, after the user's and the build
-# type's flags (so that -O2 is what the module gets): no C or C++ library
+# type's flags (so that -Os is what the module gets: the page must stay
+# under 64 KiB, and it runs as fast as -O2): no C or C++ library
 # (-ffreestanding -nostdlib, no stack protector), and -mbulk-memory, which
 # makes memcpy and memset single instructions that every browser of the
 # last years runs.
-set(itemkeys_wasm_options -ffreestanding -nostdlib -mbulk-memory -fno-stack-protector -O2
+set(itemkeys_wasm_options -ffreestanding -nostdlib -mbulk-memory -fno-stack-protector -Os
   -Wall -Wextra -Wpedantic -Wconversion)
 if(ITEMKEYS_WERROR)
   list(APPEND itemkeys_wasm_options -Werror)
