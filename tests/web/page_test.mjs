@@ -676,6 +676,7 @@ test('accessible: no violations in light and dark in every state, the words plai
     ['compared', async (page) => {
       await choose(readFixture('examples/sample'))(page);
       await chooseOther(page, sampleCopy());
+      assert.equal(await page.$$eval('#differences li', (all) => all.length), 2);
     }],
     ['after Check again', async (page) => {
       await keepFiles(page, plantedWithText());
