@@ -3,6 +3,7 @@
 //   - the outcome in words, in the status: the findings counted, what
 //     kept files from being read, and when the check ran
 //   - the link that saves the listing, and what it was made from
+//   - with another copy chosen, the differences from it
 //   - the findings of the check, by file, each with its line's text
 //   - the key sheet, a row per scale
 //   - the start of the listing
@@ -17,6 +18,7 @@
   let busy = false;           // whether the worker has files it has not answered yet
   let pending = null;         // the files of the last choice, for the worker once it is ready
   let lastChoice = null;      // the last choice (see run)
+  let other = null;           // the files of another copy of the last choice, to compare
   let choices = 0;            // choices made: one read after a later one is dropped
   let found = [];             // the worker's word on each name of the running run
   let started = 0;            // when the running run's files were chosen
@@ -99,6 +101,7 @@
   async function run(choice) {
     const ticket = ++choices;
     started = performance.now();
+    if (choice !== lastChoice) other = null;
     lastChoice = choice;
     setAgain(null);
     // The worker's run of older files is of no use now.
@@ -131,7 +134,9 @@
   // Sends FILES to the worker, once it is ready.
   function start(files) {
     if (!expected) { pending = files; return; }
-    for (const id of ['result', 'check-part', 'scales-part', 'save-line']) $(id).hidden = true;
+    for (const id of ['result', 'compare-part', 'check-part', 'scales-part', 'save-line']) {
+      $(id).hidden = true;
+    }
     $('messages').textContent = '';
     $('findings').textContent = '';
     const total = files.reduce((sum, f) => sum + f.size, 0);
@@ -140,7 +145,7 @@
     progress.value = 0;
     setStatus('Checking the files and making the listing…');
     busy = true;
-    worker.postMessage({files});
+    worker.postMessage({files, other});
   }
 
   function onWorkerMessage(event) {
@@ -171,14 +176,15 @@
     .filter((one) => counts[one] > 0).map((one) => plural(counts[one], one, one + 's')));
 
   // What to do about the files of PROBLEMS (the worker's), in words, for
-  // the files of CHOICE.
+  // the files of CHOICE; its what, if any, names them ("other copy").
   function whatToDo(problems, choice) {
     const folder = choice.kind === 'folder';
     // The step after a fix in a file, and after a file added.
     const fixed = choice.fresh ? 'press Check again'
-      : `choose the ${folder ? 'folder' : 'files'} again`;
+      : `choose the ${choice.what || (folder ? 'folder' : 'files')} again`;
     const added = choice.listed ? 'press Check again' : fixed;
-    const button = `“Choose the ${choice.input === 'folder' ? 'folder' : 'files'} again”`;
+    const button = choice.what ? '“Compare with another copy…”'
+      : `“Choose the ${choice.input === 'folder' ? 'folder' : 'files'} again”`;
     // A sentence on the names of WHY: TEXT's {one|many} agree with them.
     const sentence = (why, text) => {
       const names = problems.filter((p) => p.why === why).map((p) => p.name);
@@ -249,6 +255,34 @@
     $('check-summary').textContent = summary;
     $('check-part').hidden = false;
     return total === 0 ? '' : `${counted(counts)} in ${plural(files.length, 'file', 'files')}`;
+  }
+
+  // Shows the differences of COMPARE (the worker's), each with its file
+  // and line, the other copy's named in words.  Returns what the status
+  // leads with.
+  function showDifferences(compare) {
+    const list = $('differences');
+    list.textContent = '';
+    const {status, differences} = compare;
+    const there = (m, name, line) => `the other copy's ${name}${line ? `, line ${line}` : ''}`;
+    for (const d of differences) {
+      const said = d.message.replace(/other\/([^\s:,]+)(?::(\d+))?/g, there);
+      list.append(element('li', '', `${d.file}${d.line ? ` line ${number(d.line)}` : ''}: ` +
+        said.replace(/\bhere\b/, 'in this copy')));
+    }
+    const files = new Set(differences.map((d) => d.file)).size;
+    const problems = whatToDo(compare.problems,
+      {kind: 'folder', fresh: false, listed: false, what: 'other copy'});
+    $('compare-summary').textContent = status === 0 ? 'The two copies give the same listing.'
+      : status === 1 ? 'Each difference gives its file and line in this copy, ' +
+        'and what the other copy has there.'
+        : 'The two copies could not be compared in full: see above.';
+    $('compare-part').hidden = false;
+    const n = differences.length;
+    return status === 0 ? 'The two copies give the same listing.'
+      : status === 1 ? `${plural(n, 'difference', 'differences')} from the other copy in ` +
+        `${plural(files, 'file', 'files')}: see ${n > 1 ? 'them' : 'it'} below.`
+        : problems ? `In the other copy, ${problems}` : 'The two copies could not be compared.';
   }
 
   // What the key sheet says of a scale whose file PROBLEM kept it from
@@ -341,6 +375,7 @@
       note = `, made from files with ${counted({...check.counts, note: 0})}: ` +
         'fix them first if you can.';
     }
+    if (m.compare) status = `${showDifferences(m.compare)} ${status}`;
     setStatus(`${status} Checked at ${clock(new Date())}.`);
     if (made) showListing(listing, note);
     if (problems.some((p) => p.why === 'changed') && !choice.fresh) setAgain(choice.input);
@@ -353,6 +388,8 @@
     });
     body.dataset.exit = String(listing.status);
     body.dataset.check = String(check.status);
+    body.dataset.compare = m.compare ? String(m.compare.status) : '';
+    $('compare-box').hidden = false;
     body.dataset.ms = (performance.now() - started).toFixed(1);
     body.dataset.run = String(++runs);
   }
@@ -436,6 +473,14 @@
     f.webkitRelativePath.split('/').length === 2);
   $('files').addEventListener('change', chosen('files', (files) => Array.from(files)));
   $('folder').addEventListener('change', chosen('folder', topLevel));
+  $('other').addEventListener('change', (e) => {
+    const files = topLevel(e.target.files);
+    e.target.value = '';
+    if (files.length && lastChoice) {
+      other = files;
+      run(lastChoice);
+    }
+  });
   // Where the browser lets the page keep what is chosen, its files are
   // read anew at each run; else a file changed after it was chosen cannot
   // be read.

@@ -1,12 +1,13 @@
 // The page's worker: compiles the module once, then for each set of files
-// the page sends runs the tool three times, as a user would at a command
-// line, and sends back what the page shows:
+// the page sends runs the tool three times (four with another copy), as a
+// user would at a command line, and sends back what the page shows:
 //   - the listing (a Blob, its size, its first bytes as text, its status)
 //   - the findings of --check --json by file, each with its line as it
 //     stands in the file
 //   - the key sheet of --scales --json, a row per scale, a scale whose
 //     key file could not be read marked as such
 //   - what kept each file from being read, from the tool's messages
+//   - with another copy of the files, the differences of --compare --json
 // Follows glue.js in the worker's source; the page puts the module,
 // deflated and in base64, in place of the word at the end.
 'use strict';
@@ -374,10 +375,44 @@ self.onmessage = async (event) => {
   }
   const sheet = keySheet(files, problems, progress(2 * all));
   problemsOf(sheet.messages, expected, files, names, problems, others);
+  const compare = event.data.other &&
+    await compareWith(event.data.other, files, names, problems, others);
   self.postMessage({type: 'done', listing: {status: listing.status, ...out.finish()}, check,
-    scales: sheet.rows, messages: others,
+    scales: sheet.rows, messages: others, compare,
     problems: expected.filter((n) => problems.has(n)).map((n) => problems.get(n))});
 };
+
+// Runs --compare --json over FILES (named NAMES) and the other copy CHOSEN
+// (Files), found in a folder "other/": {status, differences (as the tool
+// writes them, the first shownFindings), problems of the other copy, by
+// their names there}.  Problems of FILES go to PROBLEMS, other lines to
+// OTHERS.
+async function compareWith(chosen, files, names, problems, others) {
+  const there = expected.map((n) => 'other/' + n);
+  const copy = await Promise.all(chosen.map(async (f) => {
+    const name = 'other/' + f.name;
+    const read = there.some((n) => itemkeysGlue.findFile([name], n).index !== undefined);
+    const first = read && await f.slice(0, aheadSize).arrayBuffer().catch(() => null);
+    return Object.assign(readable(f, first || new ArrayBuffer(0)), {name});
+  }));
+  let text = '';
+  const ascii = new TextDecoder();
+  const run = runOnce(files.concat(copy, {name: 'other', folder: true}),
+    ['itemkeys', '--compare', 'other', '--json'], {add: (b) => { text += ascii.decode(b); }});
+  const messages = run.messages.filter((l) => !/^itemkeys: [\d,]+ differences? in /.test(l));
+  const mine = new Map();
+  problemsOf(messages.filter((l) => l.startsWith('itemkeys: other/')), there, copy,
+    copy.map((f) => f.name), mine, others);
+  problemsOf(messages.filter((l) => !l.startsWith('itemkeys: other/')), expected, files, names,
+    problems, others);
+  const strip = (n) => n.replace(/^other\//, '');
+  return {status: run.status,
+    differences: text.split('\n').filter((l) => l.trim()).slice(0, shownFindings).map(JSON.parse),
+    problems: there.filter((n) => mine.has(n)).map((n) => {
+      const p = mine.get(n);
+      return {...p, name: strip(n), several: p.several && p.several.map(strip)};
+    })};
+}
 
 let expected = null;
 (async () => {

@@ -171,6 +171,35 @@ async function keepFiles(page, files) {
 }
 
 const status = (page) => page.$eval('#status', (e) => e.textContent);
+
+// Chooses FILES (a Map) in input#other, as another copy's folder, and waits
+// until the run has ended.
+const chooseOther = (page, files) => awaitRun(page, () => page.evaluate((entries) => {
+  const transfer = new DataTransfer();
+  for (const [name, text] of entries) {
+    transfer.items.add(new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], name));
+  }
+  const input = document.getElementById('other');
+  input.files = transfer.files;
+  input.dispatchEvent(new Event('change'));
+}, asText(files)));
+// The sample with two differences planted: an answer changed in KEY.Pa
+// and a key line of KEY.Hy deleted.
+function sampleCopy() {
+  const files = readFixture('examples/sample');
+  const edit = (name, from, to) => files.set(name,
+    Buffer.from(files.get(name).toString('latin1').replace(from, to), 'latin1'));
+  edit('KEY.Pa', '\n113. T', '\n113. F');
+  edit('KEY.Hy', '\n88. T\r', '');
+  return files;
+}
+// Opens the page, chooses the sample, then the copy OTHER to compare.
+async function compared(other, scheme) {
+  const {page, requests} = await openPage(browser, pagePath, 1280, scheme);
+  await chooseFiles(page, filesOnDisk(readFixture('examples/sample')));
+  await chooseOther(page, other);
+  return {page, requests};
+}
 const findingCount = (page) => page.$$eval('#findings li', (items) => items.length);
 // A status as the page says it, the time of the check left out.
 const untimed = (text) => text.replace(/ Checked at \d\d:\d\d:\d\d\.$/, '');
@@ -584,6 +613,53 @@ test('a check that cannot read a file after the listing could: ' +
   await page.close();
 });
 
+test('another copy: the differences first, each with its file and line', async () => {
+  const {page, requests} = await compared(sampleCopy());
+  assert.equal(await page.$eval('body', (b) => b.dataset.compare), '1');
+  assert.equal(untimed(await status(page)), '2 differences from the other copy in 2 files: ' +
+    'see them below. No problems found: every item gets the keys its lines give. ' +
+    'The listing is complete.');
+  assert.deepEqual(await page.$$eval('#differences li', (all) => all.map((e) => e.textContent)), [
+    "KEY.Hy line 4: item 88 is keyed T in this copy, and not in the other copy's KEY.Hy",
+    "KEY.Pa line 13: item 113 is keyed T in this copy and F in the other copy's KEY.Pa, line 13",
+  ]);
+  assert.ok(await page.evaluate(() => document.getElementById('compare-part')
+    .compareDocumentPosition(document.getElementById('check-part')) &
+    Node.DOCUMENT_POSITION_FOLLOWING), 'the differences after the findings');
+  assert.equal(await visible(page, 'a#save'), true);
+  await assertPlain(page, 'differences');
+  // Check again compares again; other files chosen compare no more.
+  await awaitRun(page, () => page.click('#again'));
+  assert.equal(await page.$$eval('#differences li', (all) => all.length), 2);
+  await chooseFiles(page, filesOnDisk(readFixture('examples/sample')));
+  assert.equal(await visible(page, '#compare-part'), false);
+  assert.match(await status(page), /^No problems found/);
+  assert.deepEqual(leaving(requests), []);
+  await page.close();
+});
+
+test('another copy the same: the same listing said', async () => {
+  const {page} = await compared(readFixture('examples/sample'));
+  assert.equal(await page.$eval('body', (b) => b.dataset.compare), '0');
+  assert.match(await status(page), /^The two copies give the same listing\. No problems found/);
+  assert.equal(await page.$eval('#compare-summary', (e) => e.textContent),
+    'The two copies give the same listing.');
+  assert.equal(await page.$$eval('#differences li', (all) => all.length), 0);
+  await page.close();
+});
+
+test('another copy missing a file: said in plain words', async () => {
+  const copy = readFixture('examples/sample');
+  copy.delete('KEY.Hy');
+  const {page} = await compared(copy);
+  assert.equal(await page.$eval('body', (b) => b.dataset.compare), '2');
+  assert.match(await status(page), new RegExp('^In the other copy, KEY\\.Hy is not in the ' +
+    'folder: add it, then choose the other copy again\\. No problems found'));
+  assert.equal(await page.$eval('#messages', (e) => e.textContent), '');
+  await assertPlain(page, 'a file of the other copy missing');
+  await page.close();
+});
+
 test('accessible: no violations in light and dark in every state, the words plain, ' +
   'the messages announced, readable from 320 px', async () => {
   const withoutPd = plantedWithText();
@@ -597,6 +673,11 @@ test('accessible: no violations in light and dark in every state, the words plai
     ['with findings', choose(plantedWithText())],
     ['a file missing', choose(withoutPd)],
     ['UTF-16', choose(utf16)],
+    ['compared', async (page) => {
+      await choose(readFixture('examples/sample'))(page);
+      await chooseOther(page, sampleCopy());
+      assert.equal(await page.$$eval('#differences li', (all) => all.length), 2);
+    }],
     ['after Check again', async (page) => {
       await keepFiles(page, plantedWithText());
       await awaitRun(page, () => page.$eval('#folder', (e) => e.click()));
@@ -638,7 +719,8 @@ test('accessible: no violations in light and dark in every state, the words plai
   const labels = await r.page.$$eval('input', (inputs) =>
     inputs.map((i) => [i.id, [...i.labels].map((l) => l.textContent).join()]));
   assert.deepEqual(labels,
-    [['folder', 'Choose the folder…'], ['files', 'Choose the fifteen files…']]);
+    [['folder', 'Choose the folder…'], ['files', 'Choose the fifteen files…'],
+      ['other', 'Compare with another copy…']]);
   assert.ok(await r.page.evaluate(() => document.documentElement.scrollWidth <= 320),
     'the page is wider than 320 px');
   for (const selector of ['pre#listing', '#findings .text', '#messages', '#scales-box']) {
