@@ -51,9 +51,7 @@ text_status text_read(const char **bytes, std::size_t *len);
 text_status text_skip_line();
 
 // Reads the next line into LINE, at most SIZE bytes of it; the rest of a
-// longer line is skipped unread.  (It has no text_ prefix as the calls
-// around it have: read_line is the tool's one line reader, by the name its
-// design gives it.)  *LEN is the count stored.  Returns
+// longer line is skipped unread.  *LEN is the count stored.  Returns
 // text_status::line_end for a line, text_status::end, or text_status::error.
 text_status read_line(char *line, std::size_t size, std::size_t *len);
 
