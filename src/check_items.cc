@@ -177,9 +177,7 @@ void check_item_line(item_check *c) {
 bool holds_text(const char *s, std::size_t len) {
   for (std::size_t i = 0; i < len; ++i) {
     unsigned char u = static_cast<unsigned char>(s[i]);
-    if (is_digit(u) || ((u | 0x20) >= 'a' && (u | 0x20) <= 'z') ||
-        (u >= 128 && u != 0xa0 && u != 0xc2))
-      return true;
+    if (is_digit(u) || is_letter(u) || (u >= 128 && u != 0xa0 && u != 0xc2)) return true;
   }
   return false;
 }

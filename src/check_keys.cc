@@ -125,14 +125,8 @@ void check_unkeyed(key_check *k) {
     return;
   }
   key_part part;
-  // Without a dot or a digit, only letters for digits and a lone T or F at
-  // the end make one.
-  std::size_t end = w->len;
-  while (end > 0 && is_space(static_cast<unsigned char>(w->text[end - 1]))) --end;
-  char last = end >= 2 ? static_cast<char>(w->text[end - 1] | 0x20) : 0;
-  char before = end >= 2 ? static_cast<char>(w->text[end - 2] | 0x20) : 'a';
-  bool answer_last = (last == 't' || last == 'f') && (before < 'a' || before > 'z');
-  if ((w->marks || answer_last) && find_key_part(w->text, w->len, 0, part_mode::key, &part)) {
+  bool may_key = w->marks || ends_in_answer(w->text, w->len);
+  if (may_key && find_key_part(w->text, w->len, 0, part_mode::key, &part)) {
     finding_values v = {
         {part.item}, {static_cast<unsigned char>(part.letter)}, {}, w->text, part.start};
     if (part.start > 0)

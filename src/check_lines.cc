@@ -95,6 +95,12 @@ bool take_in_place(line_watch *w, text_status *got) {
   for (std::size_t i = w->len; i < body && !w->rest_digits; ++i)
     w->rest_digits = is_digit(static_cast<unsigned char>(t[i]));
   text_skip(len + 1);
+  // The line that ends the block's text is kept, as the next block takes
+  // its place; the last line of the file stays in hand so.
+  if (len + 1 == n) {
+    std::memcpy(w->kept, t, w->len);
+    w->text = w->kept;
+  }
   *got = text_status::line_end;
   return true;
 }
@@ -110,15 +116,13 @@ void watch_start(line_watch *w, bool (*starts_line)(const char *, std::size_t)) 
 }
 
 text_status watch_line(line_watch *w) {
-  // The line in hand stays there until another is read.
-  if (w->text != w->kept) std::memcpy(w->kept, w->text, w->len);
-  w->text = w->kept;
   text_status got;
   if (take_in_place(w, &got) || got != text_status::more) return got;
   const char *bytes;
   std::size_t n;
   got = read_piece(w, &bytes, &n);
   if (got == text_status::end || got == text_status::error) return got;
+  w->text = w->kept;
   w->len = 0;
   w->longer = w->rest_digits = w->glued = false;
   w->marks = true;

@@ -133,8 +133,6 @@ void put_quoted(message *m, unsigned char u) {
   put(m, " in DOS text)");
 }
 
-bool is_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-
 // Puts what the N bytes at LEAD are, as they stand before a number: the
 // text, when it holds a letter or a digit; else the first byte or sequence that is
 // not a space or a tab; else whitespace.

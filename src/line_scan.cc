@@ -8,8 +8,8 @@
 
 namespace {
 
-bool is_letter(char c) { return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
-bool is_alnum(char c) { return is_letter(c) || is_digit(static_cast<unsigned char>(c)); }
+bool letter(char c) { return is_letter(static_cast<unsigned char>(c)); }
+bool is_alnum(char c) { return letter(c) || is_digit(static_cast<unsigned char>(c)); }
 bool is_blank(char c) { return is_space(static_cast<unsigned char>(c)); }
 bool is_number_byte(char c) { return is_digit(static_cast<unsigned char>(c)) || digit_for(c); }
 
@@ -24,7 +24,7 @@ bool same_word(const char *s, std::size_t n, const char *word) {
 // The length of the word of letters that starts at S[AT] (0 when none).
 std::size_t word_at(const char *s, std::size_t len, std::size_t at) {
   std::size_t end = at;
-  while (end < len && is_letter(s[end])) ++end;
+  while (end < len && letter(s[end])) ++end;
   return end - at;
 }
 
@@ -83,6 +83,12 @@ bool judge(const char *s, std::size_t len, part_mode mode, bool alone, key_part 
 
 }  // namespace
 
+bool ends_in_answer(const char *s, std::size_t len) {
+  while (len > 0 && is_blank(s[len - 1])) --len;
+  return len >= 2 && ((s[len - 1] | 0x20) == 't' || (s[len - 1] | 0x20) == 'f') &&
+         !letter(s[len - 2]);
+}
+
 bool holds_digit(const char *s, std::size_t len) {
   unsigned char digit = 0;
   for (std::size_t i = 0; i < len; ++i)
@@ -118,23 +124,23 @@ bool find_key_part(const char *s, std::size_t len, std::size_t from, part_mode m
   bool letters = false;
   for (std::size_t i = from; i < len;) {
     if (!is_number_byte(s[i])) {
-      letters = letters || is_letter(s[i]);
+      letters = letters || letter(s[i]);
       ++i;
       continue;
     }
     std::size_t end = i;
     while (end < len && is_number_byte(s[end])) ++end;
     std::size_t start = i;
-    bool in_word = i > 0 && is_letter(s[i - 1]);
+    bool in_word = i > 0 && letter(s[i - 1]);
     if (in_word)
       while (start < end && !is_digit(static_cast<unsigned char>(s[start]))) ++start;
     part->start = start;
     part->end = end;
     part->letters_before = letters || start > i;
     bool alone = !in_word && !part->letters_before && start == skip_blanks(s, len, 0);
-    if (start < end && (end == len || !is_letter(s[end])) && judge(s, len, mode, alone, part))
+    if (start < end && (end == len || !letter(s[end])) && judge(s, len, mode, alone, part))
       return true;
-    for (; i < end; ++i) letters = letters || is_letter(s[i]);
+    for (; i < end; ++i) letters = letters || letter(s[i]);
   }
   return false;
 }
@@ -226,7 +232,7 @@ unsigned scales_named(const char *s, std::size_t len) {
       named |= scale_of(next, word_at(s, len, next));
     if (scale && at >= 2 && s[at - 1] == ' ') {
       std::size_t before = at - 1;
-      while (before > 0 && is_letter(s[before - 1])) --before;
+      while (before > 0 && letter(s[before - 1])) --before;
       named |= scale_of(before, at - 1 - before);
     }
     at += n - 1;

@@ -38,6 +38,11 @@ struct key_part {
 bool find_key_part(const char *s, std::size_t len, std::size_t from, part_mode mode,
                    key_part *part);
 
+// Whether the LEN bytes at S end, but for whitespace, in T or F (either
+// case) with no letter before it: the only key-like parts with neither a
+// dot nor a digit end so.
+bool ends_in_answer(const char *s, std::size_t len);
+
 // Whether the LEN bytes at S hold a digit.
 bool holds_digit(const char *s, std::size_t len);
 

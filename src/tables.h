@@ -44,6 +44,8 @@ constexpr std::size_t key_line_keep = 254;
 // 13.  Every other byte, NUL and 128 to 255 included, is neither.
 inline bool is_digit(unsigned char c) { return static_cast<unsigned>(c - '0') < 10u; }
 inline bool is_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
+// An ASCII letter, either case.
+inline bool is_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
 // Writes C at TO (room for 4 bytes) as the check and the key sheet show an
 // answer: as it stands from 33 to 126, else as \xNN.  Returns the count.
