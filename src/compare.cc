@@ -4,25 +4,30 @@
 //   - Key files: one scale at a time, each copy's file read whole into a
 //     column of its listed items' answers and the lines that keyed them
 //     last, in the answer table's bytes; then the columns are held item by
-//     item.
-//   - Item files: both open at once, each in a slot of the reader, read an
-//     item at a time as the compare asks.  An item is kept as the line it
-//     stands on and a 64-bit fingerprint of its text as listed: CRs and
-//     trailing whitespace dropped, a polynomial in the bytes, so that a
-//     run of whitespace waits as its own fingerprint and length until text
-//     follows it or the line ends; a change of one byte always changes it.
-//     Each copy keeps its last compare_ring items.
+//     item.  A key of an item that neither TEST.TXT has is told so: the
+//     item files are counted for it, once, when such a key differs.
+//   - Item files: both open at once, each in a slot of the reader.  Each
+//     copy keeps, for its last compare_ring items found, the offset of the
+//     item's first byte and its line.  Two items are held against each
+//     other by their bytes, read side by side (seeking back to an item
+//     read before, within the block when it lies there) in the pieces the
+//     reader gives, a block compare at a time; texts are the same as listed
+//     when after their common start both have whitespace alone left.  The
+//     first difference is kept with the bytes around it, to be shown.
 //   - Items are held in step, copy B's item I + D against copy A's item I,
-//     D starting at 0.  Where they differ, the next items tell: when A's
-//     next compare_confirm items (fewer at the end) stand E items later in
-//     B, B has E item lines more here, and when they stand E items earlier,
-//     fewer; the smallest E up to compare_max_shift wins, B's item lines
-//     more before fewer.  The items that stand so are one difference, told
-//     at the first with how far the run goes, and D moves by E.  Otherwise
-//     the item differs.
-//   - Each copy reads up to compare_max_shift items past the listed ones,
-//     so that a shift that moves items past the last listed one is told
-//     whole; such an item is never told itself.
+//     D starting at 0, both within the listed items.  Where they differ,
+//     the next items tell: when A's next compare_confirm items (fewer at
+//     the end) stand E items later in B, B has E item lines more here, and
+//     when they stand E items earlier, fewer; the smallest E up to
+//     compare_max_shift wins, B's item lines more before fewer.  The items
+//     that stand so, up to the end of either listing, are one difference,
+//     told at the first with how far the run goes, and D moves by E.  The
+//     items of one copy that a shift puts past the end of the other's
+//     listing are told with it, and end the compare.  Otherwise the item
+//     differs.
+//   - To judge a shift near the end, items past the listed ones are read,
+//     up to compare_max_shift + compare_confirm of them; no such item is
+//     ever named.
 
 #include "compare.h"
 
@@ -43,10 +48,11 @@ constexpr int listed = report_item_count;
 constexpr int listed_rows = listed + 1;
 constexpr int compare_confirm = 3;
 constexpr int compare_ring = 8;
-static_assert(compare_ring >= compare_max_shift + compare_confirm,
+static_assert(compare_ring > compare_max_shift + compare_confirm,
               "the ring holds the items a shift is judged by");
-constexpr int item_cap = listed + compare_max_shift;
-constexpr std::uint64_t base = 0x9e3779b97f4a7c15u;
+constexpr int item_cap = listed + compare_max_shift + compare_confirm;
+// The bytes kept before and after a difference, to show it.
+constexpr std::size_t around = 40;
 
 // The two copies' keys of the scale compared: per copy and listed item
 // the answer (a space: none) and the line that keyed it last.  They are
@@ -66,34 +72,68 @@ sys_count line_of_key(int copy, int item) {
   return line;
 }
 
-// One copy's item file as it streams: its last compare_ring items, each
-// with its fingerprint and line.
+// Where a copy's reader stands in its item file.
+enum class place : unsigned char {
+  after,    // after the line of its last item found (or at the start)
+  in_line,  // in the line of its last item found
+  away,     // elsewhere: in an item found before
+};
+
+// One copy's item file as it is read: where its last compare_ring items
+// start, and their lines.
 struct item_stream {
   int slot;
-  sys_count passed;  // the lines read
-  int read;          // the items read, numbered from 1
+  place at;
+  sys_count passed;  // the lines ended before the last item found, or after it
+  int read;          // the items found, numbered from 1
   bool ended;        // no item follows them, or reading failed
-  std::uint64_t print[compare_ring];
+  sys_offset start[compare_ring];
   sys_count line[compare_ring];
+};
+
+// Where two item texts first differ: the column (0: they are the same as
+// listed), the bytes before it that both have, and the bytes of each
+// after it, up to around of each.
+struct item_diff {
+  sys_count column;
+  std::size_t before_len;
+  std::size_t after_len[2];
+  char before[around];
+  char after[2][around];
+};
+
+// The unread part of a copy's item line.
+struct cursor {
+  const char *p;
+  std::size_t n;
+  bool done;  // the line has ended
 };
 
 struct compare_run {
   const char *dir;
   char here[key_name_size];                         // a file of this copy
   char there[compare_dir_max + 1 + key_name_size];  // its mate: DIR, a separator, the name
-  item_stream items[2];
+  char items[2][sizeof there];                      // TEST.TXT of each, for its count
+  int item_count[2];  // items of each TEST.TXT, up to listed; -1: not counted, -2: unreadable
+  item_stream streams[2];
+  item_diff diff;   // of the items in step last held
   bool trouble;     // a file could not be read (reported)
   sys_count files;  // files with a difference
 };
 compare_run run;
 
+// Puts into TO the name NAME in DIR.
+void in_dir(char *to, const char *name) {
+  std::size_t n = std::strlen(run.dir);
+  std::memcpy(to, run.dir, n);
+  if (sys_needs_separator(run.dir[n - 1])) to[n++] = sys_path_separator;
+  std::memcpy(to + n, name, std::strlen(name) + 1);
+}
+
 // Sets run.here to NAME, and run.there to NAME in DIR.
 void name_pair(const char *name) {
-  std::size_t n = std::strlen(run.dir), k = std::strlen(name) + 1;
-  std::memcpy(run.there, run.dir, n);
-  if (sys_needs_separator(run.dir[n - 1])) run.there[n++] = sys_path_separator;
-  std::memcpy(run.there + n, name, k);
-  std::memcpy(run.here, name, k);
+  in_dir(run.there, name);
+  std::memcpy(run.here, name, std::strlen(name) + 1);
 }
 
 // Writes the difference of rule R, at LINE of this copy's file (0: the
@@ -127,6 +167,34 @@ bool read_keys(char *name, int copy) {
   return got == text_status::end && closed;
 }
 
+// The count of COPY's items, up to listed, counted once; -2 when its item
+// file cannot be read (reported, and then not read again).
+int item_count(int copy) {
+  int *count = &run.item_count[copy];
+  if (*count != -1) return *count;
+  char *name = run.items[copy];
+  in_dir(name, "TEST.TXT");
+  if (copy == 0) std::memcpy(name, "TEST.TXT", sizeof "TEST.TXT");
+  *count = -2;
+  if (!text_open(name)) return *count;
+  int n = 0;
+  sys_count passed = 0;
+  const char *bytes;
+  std::size_t len;
+  text_status got = text_status::more;
+  while (n < listed && (got = find_item_line(&bytes, &len, &passed)) == text_status::more &&
+         (got = text_skip_line()) != text_status::error)
+    ++n;
+  if (text_close() && got != text_status::error) *count = n;
+  return *count;
+}
+
+// Whether neither copy's TEST.TXT has ITEM, both counted.
+bool in_no_listing(int item) {
+  int a = item_count(0), b = item_count(1);
+  return item > a && item > b && b >= 0 && a >= 0;
+}
+
 // Compares the two copies' key files of SCALE.
 void compare_keys(int scale) {
   char name[key_name_size];
@@ -145,98 +213,192 @@ void compare_keys(int scale) {
     rule r = y == ' '   ? rule::keyed_here_only
              : x == ' ' ? rule::keyed_there_only
                         : rule::keyed_apart;
-    tell(x == ' ' ? 0 : line_of_key(0, item), r, {{static_cast<sys_count>(item)}, {x, y}},
-         y == ' ' ? 0 : line_of_key(1, item));
+    difference_values v = {{static_cast<sys_count>(item)}, {x, y}};
+    if (in_no_listing(item)) {
+      v.has_tail = true;
+      v.tail = rule::in_no_listing;
+    }
+    tell(x == ' ' ? 0 : line_of_key(0, item), r, v, y == ' ' ? 0 : line_of_key(1, item));
   }
   if (findings_differences() > before) ++run.files;
 }
 
-// Reads the next item of S into its ring, or marks S ended (run.trouble
-// after a failure).
-void read_item(item_stream *s) {
+item_stream *copy_a() { return &run.streams[0]; }
+item_stream *copy_b() { return &run.streams[1]; }
+
+int ring_slot(int k) { return (k - 1) % compare_ring; }
+
+// Finds the next item of S, after its last: records where it starts and
+// its line, and leaves the reader at its first byte.  Marks S ended when
+// there is none (run.trouble after a failure).
+void find_item(item_stream *s) {
   text_use(s->slot);
+  text_status got = text_status::line_end;
+  if (s->at == place::away) got = text_seek(s->start[ring_slot(s->read)]);
+  if (s->at != place::after && got != text_status::error) got = text_skip_line();
+  if (s->read > 0) s->passed = s->line[ring_slot(s->read)];
   const char *bytes;
   std::size_t len;
-  text_status got = find_item_line(&bytes, &len, &s->passed);
-  std::uint64_t print = 0, blanks = 0, blanks_power = 1;
-  for (; got == text_status::more; got = text_read(&bytes, &len)) {
-    for (std::size_t i = 0; i < len; ++i) {
-      unsigned char c = static_cast<unsigned char>(bytes[i]);
-      if (is_space(c)) {
-        blanks = blanks * base + c + 1;
-        blanks_power *= base;
-        continue;
-      }
-      print = (print * blanks_power + blanks) * base + c + 1;
-      blanks = 0;
-      blanks_power = 1;
-    }
-  }
-  if (got != text_status::line_end) {
+  if (got != text_status::error) got = find_item_line(&bytes, &len, &s->passed);
+  s->at = place::after;
+  if (got != text_status::more) {
     s->ended = true;
     if (got == text_status::error) run.trouble = true;
     return;
   }
   int slot = s->read % compare_ring;
-  s->print[slot] = print;
-  s->line[slot] = ++s->passed;
+  s->start[slot] = text_offset(bytes);
+  s->line[slot] = s->passed + 1;
   ++s->read;
+  s->at = place::in_line;
+  text_seek(s->start[slot]);
 }
-
-item_stream *copy_a() { return &run.items[0]; }
-item_stream *copy_b() { return &run.items[1]; }
 
 // Whether S has item K, reading up to it; false too after a failure.
 bool has(item_stream *s, int k) {
-  while (s->read < k && !s->ended && s->read < item_cap) read_item(s);
+  while (s->read < k && !s->ended && s->read < item_cap) find_item(s);
   return k <= s->read && !run.trouble;
 }
 
-// Item K of S, which has it and still holds it.
-std::uint64_t print_of(const item_stream *s, int k) { return s->print[(k - 1) % compare_ring]; }
-sys_count line_of(const item_stream *s, int k) { return s->line[(k - 1) % compare_ring]; }
+sys_count line_of(const item_stream *s, int k) { return s->line[ring_slot(k)]; }
 
-// Whether A's item I and B's item J both exist and are the same.
-bool same(int i, int j) {
-  return has(copy_a(), i) && has(copy_b(), j) && print_of(copy_a(), i) == print_of(copy_b(), j);
+// Gives C the next piece of the line of slot SLOT; marks C done at its end.
+void pull(int slot, cursor *c) {
+  text_use(slot);
+  if (text_read(&c->p, &c->n) == text_status::more) return;
+  c->n = 0;
+  c->done = true;
+}
+
+// Adds the N bytes at P, which both texts have, to the bytes kept before
+// a difference.
+void keep_before(item_diff *d, const char *p, std::size_t n) {
+  std::size_t keep = n >= around ? 0 : d->before_len < around - n ? d->before_len : around - n;
+  if (n > around) {
+    p += n - around;
+    n = around;
+  }
+  std::memmove(d->before, d->before + d->before_len - keep, keep);
+  std::memcpy(d->before + keep, p, n);
+  d->before_len = keep + n;
+}
+
+// Reads the rest of copy X's line from C, keeping its first bytes in D.
+// Returns whether it is whitespace alone; stops reading once it is not
+// and the bytes are kept.
+bool rest_blank(int x, cursor *c, item_diff *d) {
+  bool blank = true;
+  d->after_len[x] = 0;
+  for (;;) {
+    if (c->n == 0 && !c->done) pull(x, c);
+    if (c->n == 0) return blank;
+    std::size_t n = around - d->after_len[x];
+    std::memcpy(d->after[x] + d->after_len[x], c->p, n < c->n ? n : c->n);
+    d->after_len[x] += n < c->n ? n : c->n;
+    for (std::size_t i = 0; blank && i < c->n; ++i)
+      blank = is_space(static_cast<unsigned char>(c->p[i]));
+    c->n = 0;
+    if (!blank && d->after_len[x] == around) return false;
+  }
+}
+
+// Whether A's item I and B's item J both exist and are the same as
+// listed, read by their bytes; D tells where they differ.
+bool same(int i, int j, item_diff *d) {
+  if (!has(copy_a(), i) || !has(copy_b(), j)) return false;
+  const int k[2] = {i, j};
+  cursor c[2] = {};
+  for (int x = 0; x < 2; ++x) {
+    item_stream *s = &run.streams[x];
+    text_use(x);
+    if (text_seek(s->start[ring_slot(k[x])]) == text_status::error) run.trouble = true;
+    s->at = k[x] == s->read ? place::in_line : place::away;
+  }
+  if (run.trouble) return false;
+  sys_count common = 0;
+  d->before_len = 0;
+  for (;;) {
+    for (int x = 0; x < 2; ++x)
+      if (c[x].n == 0 && !c[x].done) pull(x, &c[x]);
+    if (c[0].n == 0 || c[1].n == 0) break;
+    std::size_t n = c[0].n < c[1].n ? c[0].n : c[1].n, m = 0;
+    if (std::memcmp(c[0].p, c[1].p, n) == 0)
+      m = n;
+    else
+      while (c[0].p[m] == c[1].p[m]) ++m;
+    keep_before(d, c[0].p, m);
+    common += m;
+    for (cursor &x : c) {
+      x.p += m;
+      x.n -= m;
+    }
+    if (m < n) break;
+  }
+  bool blank = rest_blank(0, &c[0], d);
+  blank = rest_blank(1, &c[1], d) && blank;
+  for (int x = 0; x < 2; ++x)
+    if (c[x].done && run.streams[x].at == place::in_line) run.streams[x].at = place::after;
+  d->column = blank ? 0 : common + 1;
+  return blank && !run.trouble;
 }
 
 // Whether A's items from I and B's items from J agree: compare_confirm of
 // them, or fewer up to the end of either copy, but at least one.
 bool agree(int i, int j) {
+  item_diff d;
   int k = 0;
   for (; k < compare_confirm && has(copy_a(), i + k) && has(copy_b(), j + k); ++k)
-    if (!same(i + k, j + k)) return false;
+    if (!same(i + k, j + k, &d)) return false;
   return k > 0;
 }
 
+// The last item that S has from its item K on, up to listed.
+int last_of(item_stream *s, int k) {
+  while (k < listed && has(s, k + 1)) ++k;
+  return k;
+}
+
 // Tells the item difference R at LINE here and THERE (0: none) there,
-// with the numbers of the items' rows in N.
-void tell_items(rule r, sys_count line, sys_count there, const int (&n)[7]) {
+// with the numbers N and, when TAIL is not R, the tail TAIL.
+void tell_items(rule r, sys_count line, sys_count there, const int (&n)[9], rule tail) {
   difference_values v;
-  for (int k = 0; k < 7; ++k) v.n[k] = static_cast<sys_count>(n[k]);
+  for (int k = 0; k < 9; ++k) v.n[k] = static_cast<sys_count>(n[k]);
+  v.has_tail = tail != r;
+  v.tail = tail;
   tell(line, r, v, there);
 }
 
-// Tells the items from the Kth of copy S on, which the other copy lacks:
-// this copy's at their first line, the other's at the whole file.
-void tell_rest(item_stream *s, int k) {
+// The rule that tells items FROM to TO of copy S past the end of the
+// other copy's listing.
+rule past_rule(const item_stream *s, int from, int to) {
+  if (s == copy_a()) return from == to ? rule::past_there_one : rule::past_there;
+  return from == to ? rule::past_here_one : rule::past_here;
+}
+
+// Tells the items from the Kth of copy S on, which the other copy's
+// listing lacks: past its end if PAST, else missing from its file.  This
+// copy's are told at their first line, the other's at the whole file.
+void tell_rest(item_stream *s, int k, bool past) {
   sys_count line = line_of(s, k);
-  int last = k;
-  while (last < listed && has(s, last + 1)) ++last;
+  int last = last_of(s, k);
   if (run.trouble) return;
   int n = last - k + 1;
-  if (s == copy_a())
-    tell_items(n == 1 ? rule::item_missing : rule::items_missing, line, 0, {n, k, last});
-  else
-    tell_items(n == 1 ? rule::item_extra : rule::items_extra, 0, line, {n});
+  bool a = s == copy_a();
+  rule r = past ? past_rule(s, k, last)
+           : a  ? (n == 1 ? rule::item_missing : rule::items_missing)
+                : (n == 1 ? rule::item_extra : rule::items_extra);
+  tell_items(r, a ? line : 0, a ? 0 : line, {n, k, last, 0, 0, 0, 0, k, last}, r);
 }
+
+// What shifted found.
+enum class shift { none, told, ended };
 
 // Looks for item lines added or lost in B where A's item *I and B's item
 // *I + *D differ, both listed.  Tells a shift found, with the items it
-// moves (none when it puts the copies back in step), and moves *I past
-// them and *D by its size.  Returns whether there was one.
-bool shifted(int *i, int *d) {
+// moves up to the end of either listing, and the items it puts past the
+// end of the other listing; moves *I past the items it moves and *D by
+// its size.
+shift shifted(int *i, int *d) {
   int j = *i + *d;
   for (int e = 1; e <= compare_max_shift; ++e) {
     bool more = agree(*i, j + e);
@@ -244,18 +406,121 @@ bool shifted(int *i, int *d) {
     int start = more ? *i : *i + e, moved = more ? *d + e : *d - e;
     sys_count here = line_of(copy_a(), *i), there = line_of(copy_b(), j);
     int end = start;
-    while ((end <= listed || end + moved <= listed) && same(end, end + moved)) ++end;
-    if (run.trouble) return true;
+    item_diff scratch;
+    while (end <= listed && end + moved <= listed && same(end, end + moved, &scratch)) ++end;
+    // The items past the end of the other listing: here from FROM, or there.
+    item_stream *past = nullptr;
+    int from = 0, to = 0;
+    if (end <= listed && end + moved > listed && has(copy_a(), end)) past = copy_a(), from = end;
+    if (end > listed && end + moved <= listed && has(copy_b(), end + moved))
+      past = copy_b(), from = end + moved;
+    if (past) to = last_of(past, from);
+    if (run.trouble) return shift::ended;
+    int lines = more && j + e - 1 > listed ? listed - j + 1 : e;
+    int lost_to = *i + e - 1 > listed ? listed : *i + e - 1;
     const rule rules[2][2][2] = {
         {{rule::item_missing, rule::items_missing}, {rule::item_fewer, rule::items_fewer}},
         {{rule::item_extra, rule::items_extra}, {rule::item_more, rule::items_more}}};
-    tell_items(rules[more][moved != 0][e > 1], here, there,
-               {e, *i, *i + e - 1, start, end - 1, start + moved, end - 1 + moved});
+    rule r = rules[more][moved != 0 && end > start][more ? lines > 1 : lost_to > *i];
+    tell_items(r, here, there,
+               {lines, *i, lost_to, start, end - 1, start + moved, end - 1 + moved, from, to},
+               past ? past_rule(past, from, to) : r);
     *i = end;
     *d = moved;
-    return true;
+    return past ? shift::ended : shift::told;
   }
-  return false;
+  return shift::none;
+}
+
+// Puts the N bytes at P into the text T (room for SIZE bytes, ended by
+// NUL), each as the file has it but a control character, as \xNN.
+void put_shown(char *t, std::size_t size, const char *p, std::size_t n) {
+  std::size_t len = std::strlen(t);
+  for (std::size_t k = 0; k < n && len + 5 <= size; ++k) {
+    unsigned char u = static_cast<unsigned char>(p[k]);
+    if (u >= 32 && u != 127)
+      t[len++] = static_cast<char>(u);
+    else
+      len += show_byte(u, t + len);
+  }
+  t[len] = '\0';
+}
+
+// The length of the run of whitespace that starts the N bytes at P (ends
+// them, if BACK).
+std::size_t blanks(const char *p, std::size_t n, bool back) {
+  std::size_t k = 0;
+  while (k < n && is_space(static_cast<unsigned char>(p[back ? n - 1 - k : k]))) ++k;
+  return k;
+}
+
+// Puts into T the words for the whitespace of the N bytes at P and the M
+// at Q: "two spaces", "one tab and 3 spaces", "no whitespace".
+void put_whitespace(char *t, const char *p, std::size_t n, const char *q, std::size_t m) {
+  const char *const names[] = {" space", " tab", " other whitespace"};
+  std::size_t count[3] = {};
+  for (std::size_t k = 0; k < n + m; ++k) {
+    char c = k < n ? p[k] : q[k - n];
+    ++count[c == ' ' ? 0 : c == '\t' ? 1 : 2];
+  }
+  *t = '\0';
+  for (int kind = 0; kind < 3; ++kind) {
+    std::size_t c = count[kind];
+    if (c == 0) continue;
+    if (*t != '\0') std::strcat(t, " and ");
+    char digits[24] = "one";
+    if (c == 2) std::strcpy(digits, "two");
+    if (c > 2) {
+      std::size_t len = 0;
+      for (std::size_t v = c; v > 0; v /= 10) ++len;
+      digits[len] = '\0';
+      for (std::size_t v = c; v > 0; v /= 10) digits[--len] = static_cast<char>('0' + v % 10);
+    }
+    std::strcat(t, digits);
+    std::strcat(t, names[kind]);
+    if (c > 1 && kind < 2) std::strcat(t, "s");
+  }
+  if (*t == '\0') std::strcpy(t, "no whitespace");
+}
+
+// Tells that A's item I and B's item J, in step, differ where run.diff
+// says: the words around the difference in both, or the whitespace.
+void tell_differs(int i, int j) {
+  const item_diff &d = run.diff;
+  const char *b = d.before;
+  std::size_t n = d.before_len, white = blanks(b, n, true), from = n - white, a[2], r[2];
+  for (int x = 0; x < 2; ++x) {
+    a[x] = d.after_len[x];
+    r[x] = blanks(d.after[x], a[x], false);
+  }
+  // Whitespace that differs with the same text after it.
+  bool spacing = (white > 0 || r[0] + r[1] > 0) && r[0] < a[0] && r[1] < a[1] &&
+                 d.after[0][r[0]] == d.after[1][r[1]];
+  char shown[3][2 * around + 16] = {};
+  if (spacing) {
+    while (from > 0 && !is_space(static_cast<unsigned char>(b[from - 1]))) --from;
+    put_shown(shown[2], sizeof shown[2], b + from, n - white - from);
+    for (int x = 0; x < 2; ++x) put_whitespace(shown[x], b + n - white, white, d.after[x], r[x]);
+  } else {
+    // From the start of the word before the one the difference is in, to
+    // the end of the word it is in, in each.
+    from = n;
+    while (from > 0 && !is_space(static_cast<unsigned char>(b[from - 1]))) --from;
+    from -= blanks(b, from, true);
+    while (from > 0 && !is_space(static_cast<unsigned char>(b[from - 1]))) --from;
+    for (int x = 0; x < 2; ++x) {
+      std::size_t to = r[x];
+      while (to < a[x] && !is_space(static_cast<unsigned char>(d.after[x][to]))) ++to;
+      put_shown(shown[x], sizeof shown[x], b + from, n - from);
+      put_shown(shown[x], sizeof shown[x], d.after[x], to);
+    }
+  }
+  difference_values v;
+  v.n[1] = static_cast<sys_count>(i);
+  v.n[2] = d.column;
+  for (int x = 0; x < 3; ++x) v.s[x] = shown[x];
+  tell(line_of(copy_a(), i), spacing ? rule::item_spacing : rule::item_differs, v,
+       line_of(copy_b(), j));
 }
 
 // Holds the two open item files against each other, item by item.
@@ -263,22 +528,20 @@ void compare_item_files() {
   int i = 1, d = 0;
   for (;;) {
     int j = i + d;
-    bool a = has(copy_a(), i), b = has(copy_b(), j);
+    bool a = i <= listed && has(copy_a(), i), b = j <= listed && has(copy_b(), j);
     if (run.trouble) return;
-    bool listed_a = a && i <= listed, listed_b = b && j <= listed;
-    if (!listed_a && !listed_b) return;
-    if (a && b && same(i, j)) {
+    if (!a && !b) return;
+    if (!b) return tell_rest(copy_a(), i, j > listed);
+    if (!a) return tell_rest(copy_b(), j, i > listed);
+    if (same(i, j, &run.diff)) {
       ++i;
       continue;
     }
-    if (listed_a && listed_b && shifted(&i, &d)) {
-      if (run.trouble) return;
-      continue;
-    }
     if (run.trouble) return;
-    if (!listed_b) return tell_rest(copy_a(), i);
-    if (!listed_a) return tell_rest(copy_b(), j);
-    tell_items(rule::item_differs, line_of(copy_a(), i), line_of(copy_b(), j), {0, i});
+    shift s = shifted(&i, &d);
+    if (run.trouble || s == shift::ended) return;
+    if (s == shift::told) continue;
+    tell_differs(i, j);
     ++i;
   }
 }
@@ -292,22 +555,25 @@ bool open_items(item_stream *s, char *name, int slot) {
   return text_open(name);
 }
 
-// Compares the two copies' item files.
+// Compares the two copies' item files: not those that could not be read
+// when they were counted.
 void compare_items() {
   name_pair("TEST.TXT");
   text_split(true);
-  bool here = open_items(copy_a(), run.here, 0);
-  bool there = open_items(copy_b(), run.there, 1);
-  if (here && there) {
+  bool open[2];
+  for (int x = 0; x < 2; ++x)
+    open[x] = run.item_count[x] != -2 && open_items(&run.streams[x], x ? run.there : run.here, x);
+  if (open[0] && open[1]) {
     sys_count before = findings_differences();
     compare_item_files();
+    name_pair("TEST.TXT");
     if (findings_differences() > before) ++run.files;
   } else {
     run.trouble = true;
   }
   for (int slot = 0; slot < 2; ++slot) {
     text_use(slot);
-    if ((slot == 0 ? here : there) && !text_close()) run.trouble = true;
+    if (open[slot] && !text_close()) run.trouble = true;
   }
   text_use(0);
   text_split(false);
@@ -320,6 +586,7 @@ int compare_files(const char *dir, bool json) {
   run.dir = dir;
   run.trouble = false;
   run.files = 0;
+  run.item_count[0] = run.item_count[1] = -1;
   int err;
   if (!sys_is_folder(dir, &err)) {
     report_error(dir, err);

@@ -177,23 +177,24 @@ struct fields {
   std::size_t lead_len;
   const char *other;
   sys_count other_line;
+  const rule *tail;  // null: none
 };
 
-// Builds the message of rule R with the values F into M.
-void build(message *m, rule r, const fields &f) {
-  for (const char *t = rules[static_cast<int>(r)].message; *t != '\0'; ++t) {
+// Puts the message TEXT of a rule with the values F into M.
+void put_message(message *m, const char *text, const fields &f) {
+  for (const char *t = text; *t != '\0'; ++t) {
     if (*t != '%') {
       put(m, t, 1);
       continue;
     }
     char field = *++t;
-    if (field >= '1' && field <= '7') put_number(m, f.n[field - '1']);
+    if (field >= '1' && field <= '9') put_number(m, f.n[field - '1']);
     if (field == 'a' || field == 'b') put_quoted(m, f.b[field - 'a']);
     if (field == 'c' || field == 'd') {
       char shown[4];
       put(m, shown, show_byte(f.b[field - 'c'], shown));
     }
-    if (field == 's' || field == 't') put(m, f.s[field - 's']);
+    if (field >= 's' && field <= 'u') put(m, f.s[field - 's']);
     if (field == 'w') put_lead(m, f.lead, f.lead_len);
     if (field == 'o') {
       put(m, f.other);
@@ -205,6 +206,14 @@ void build(message *m, rule r, const fields &f) {
   }
 }
 
+// Builds the message of rule R with the values F into M, and its tail.
+void build(message *m, rule r, const fields &f) {
+  put_message(m, rules[static_cast<int>(r)].message, f);
+  if (f.tail == nullptr) return;
+  put(m, ", and ");
+  put_message(m, rules[static_cast<int>(*f.tail)].message, f);
+}
+
 struct writer_state {
   bool json;
   bool serious;
@@ -214,28 +223,37 @@ writer_state writer;
 
 void out_text(const char *s) { out_bytes(s, std::strlen(s)); }
 
-void write_json(const finding_place &at, const rule_row &row, const message &m) {
-  out_text("{\"file\":");
-  out_json(at.file, std::strlen(at.file));
+// Writes the line number LINE, or null for 0.
+void out_line_number(sys_count line) {
+  message n = {};
+  if (line > 0) put_number(&n, line);
+  if (line == 0) put(&n, "null");
+  out_bytes(n.text, n.len);
+}
+
+void write_json(const finding_place &at, const rule_row &row, const message &m,
+                const fields &f) {
+  out_text("{");
+  out_json_field("file", at.file, std::strlen(at.file));
   out_text(",\"line\":");
-  if (at.line > 0) {
-    message n = {};
-    put_number(&n, at.line);
-    out_bytes(n.text, n.len);
-  } else {
-    out_text("null");
-  }
+  out_line_number(at.line);
   out_text(",\"severity\":\"");
   out_text(severity_names[static_cast<int>(row.level)]);
   out_text("\",\"rule\":\"");
   out_text(row.name);
-  out_text("\",\"message\":");
-  out_json(m.text, m.len);
-  out_text(",\"text\":");
+  out_text("\",");
+  out_json_field("message", m.text, m.len);
+  out_text(",");
   if (at.line > 0 && at.text != nullptr)
-    out_json(at.text, at.len);
+    out_json_field("text", at.text, at.len);
   else
-    out_text("null");
+    out_text("\"text\":null");
+  if (row.level == severity::difference) {
+    out_text(",");
+    out_json_field("other_file", f.other, std::strlen(f.other));
+    out_text(",\"other_line\":");
+    out_line_number(f.other_line);
+  }
   out_text("}");
 }
 
@@ -246,7 +264,7 @@ void write(const finding_place &at, rule r, const fields &f) {
   message m = {};
   build(&m, r, f);
   if (sys_json && writer.json) {
-    write_json(at, row, m);
+    write_json(at, row, m, f);
   } else {
     message head = {};
     put(&head, at.file);
@@ -272,11 +290,11 @@ void findings_start(bool json) { writer = {json, false, 0}; }
 bool findings_serious() { return writer.serious; }
 
 void report(const finding_place &at, rule r, const finding_values &v) {
-  write(at, r, {v.n, v.b, v.s, v.lead, v.lead_len, nullptr, 0});
+  write(at, r, {v.n, v.b, v.s, v.lead, v.lead_len, nullptr, 0, nullptr});
 }
 
 void report(const finding_place &at, rule r, const difference_values &v) {
-  write(at, r, {v.n, v.b, nullptr, nullptr, 0, v.other, v.other_line});
+  write(at, r, {v.n, v.b, v.s, nullptr, 0, v.other, v.other_line, v.has_tail ? &v.tail : nullptr});
 }
 
 sys_count findings_differences() { return writer.differences; }

@@ -26,14 +26,18 @@ struct finding_values {
   std::size_t lead_len = 0;
 };
 
-// The values of a difference's fields: %1 to %7, %c %d (bytes, shown bare
-// as show_byte shows them), and %o, the other copy's file OTHER and line
-// OTHER_LINE (0: none).
+// The values of a difference's fields: %1 to %9, %c %d (bytes, shown bare
+// as show_byte shows them), %s %t %u, and %o, the other copy's file OTHER
+// and line OTHER_LINE (0: none); when HAS_TAIL, the message of the rule
+// TAIL, with the same values, ends it after ", and ".
 struct difference_values {
-  sys_count n[7] = {};
+  sys_count n[9] = {};
   unsigned char b[2] = {};
+  const char *s[3] = {};
   const char *other = nullptr;
   sys_count other_line = 0;
+  bool has_tail = false;
+  rule tail = {};
 };
 
 // Where a finding is: the file's name, the line (0: the whole file), and
@@ -53,8 +57,9 @@ void findings_start(bool json);
 // "FILE:LINE: SEVERITY: MESSAGE" ("FILE: SEVERITY: MESSAGE" for a whole
 // file; a difference without "SEVERITY: "), or a JSON object of file,
 // line, severity, rule, message and text (line and text null for a whole
-// file, text null when not kept; bytes from 128 on as \u00NN); each ended
-// by the system's line end.
+// file, text null when not kept), and for a difference other_file and
+// other_line (null: none), its texts as out_json_field writes them; each
+// ended by the system's line end.
 void report(const finding_place &at, rule r, const finding_values &v);
 void report(const finding_place &at, rule r, const difference_values &v);
 

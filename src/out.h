@@ -13,9 +13,14 @@ void out_line(const char *s, std::size_t n);
 // Writes the N bytes at S as they stand.
 void out_bytes(const char *s, std::size_t n);
 
-// Writes the N bytes at S as a JSON string, quoted: '"', '\\' and bytes
-// below 32 or from 127 on escaped, each byte from 127 on as \u00NN.
-void out_json(const char *s, std::size_t n);
+// Writes the N bytes at S as the JSON field NAME, "NAME":"...", in ASCII
+// alone: '"' and '\\' escaped, bytes below 32 and 127 as \u00NN.  Text
+// that is valid UTF-8 is written as its characters (\uNNNN, a pair of
+// them past U+FFFF); other text with each byte from 128 on as the
+// character it is in Windows text (code page 1252, its five undefined
+// bytes as U+0081 and the like), followed by the field NAME_hex, the
+// exact bytes as two lowercase hex digits each.
+void out_json_field(const char *name, const char *s, std::size_t n);
 
 // Writes an empty line: the DOS line end alone.
 void out_newline();

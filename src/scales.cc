@@ -107,8 +107,8 @@ void write_scale_json(int scale) {
       if (kind >= keyed_other) put_text("{\"item\":");
       while (len > 0) put(&entry[--len], 1);
       if (kind < keyed_other) continue;
-      put_text(",\"answer\":");
-      out_json(&answer, 1);
+      put_text(",");
+      out_json_field("answer", &answer, 1);
       put_text("}");
     }
     put_text("]");

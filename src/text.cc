@@ -312,6 +312,29 @@ text_status text_reread(sys_offset from, const char *at, char *scratch, std::siz
   return text_status::more;
 }
 
+text_status text_seek(sys_offset at) {
+  text_file *f = &reader.file;
+  f->in_line = false;
+  if (at >= f->block_offset && at <= f->block_offset + (f->end - f->block)) {
+    char *to = f->block + (at - f->block_offset);
+    // The first LF at or after pos stays the first after TO when none lies
+    // between the two.
+    if (to > f->next_lf ||
+        (to < f->pos && std::memchr(to, '\n', static_cast<std::size_t>(f->pos - to)) != nullptr))
+      f->next_lf = static_cast<char *>(
+          std::memchr(to, '\n', static_cast<std::size_t>(f->end - to) + 1));
+    f->pos = to;
+    return text_status::more;
+  }
+  int err;
+  if (!sys_seek(f->handle, at, &err)) return failed(err);
+  f->file_offset = at;
+  f->last_block = false;
+  f->pos = f->end = f->next_lf = f->block;
+  f->after_z = nullptr;
+  return text_status::more;
+}
+
 bool text_close() {
   text_file *f = &reader.file;
   int err;

@@ -92,6 +92,13 @@ text_status text_reread(sys_offset from, const char *at, char *scratch, std::siz
 // Ctrl-Z or nothing more, or text_status::error.
 text_status text_after_ctrl_z(const char **bytes, std::size_t *len, bool *mid_line);
 
+// For a reader that goes back and forth in a file.  Moves the reader of
+// the current file to offset AT, given by text_offset of the first byte of
+// a line's text (none before it but CRs), as if the line started there:
+// within the block without a read.  Returns text_status::more, or
+// text_status::error after reporting a failed seek.
+text_status text_seek(sys_offset at);
+
 // Closes the current file.  Returns true, or false after reporting
 // "itemkeys: NAME: REASON", unless a failed read of the file was reported
 // already: a failure is told once.

@@ -231,20 +231,24 @@ TEST(Compare, EachDifferenceAtItsLines) {
                       [](std::vector<std::string> &l) { std::swap(l[45], l[46]); });
        },
        nullptr,
-       {"TEST.TXT:46: item 40 differs from " + there("TEST.TXT") + ":46",
-        "TEST.TXT:47: item 41 differs from " + there("TEST.TXT") + ":47"},
+       {"TEST.TXT:46: item 40 differs from " + there("TEST.TXT") +
+            ":46 at column 2: \"40.\" here, \"41.\" there",
+        "TEST.TXT:47: item 41 differs from " + there("TEST.TXT") +
+            ":47 at column 2: \"41.\" here, \"40.\" there"},
        "2 differences in 1 file"},
       {"an item added near the start",
        insert_lines("TEST.TXT", 9, 1),
        nullptr,
        {"TEST.TXT:9: " + there("TEST.TXT") +
-        ":9 is an extra item line, so items 3 to 399 are items 4 to 400 there"},
+        ":9 is an extra item line, so items 3 to 398 are items 4 to 399 there, and item 399 is past "
+        "the end of the other copy's listing"},
        "1 difference in 1 file"},
       {"four items added near the start",
        insert_lines("TEST.TXT", 9, 4),
        nullptr,
        {"TEST.TXT:9: " + there("TEST.TXT") +
-        ":9 begins 4 extra item lines, so items 3 to 399 are items 7 to 403 there"},
+        ":9 begins 4 extra item lines, so items 3 to 395 are items 7 to 399 there, and items 396 "
+        "to 399 are past the end of the other copy's listing"},
        "1 difference in 1 file"},
       {"an item lost",
        delete_line("TEST.TXT", 36),
@@ -267,7 +271,8 @@ TEST(Compare, EachDifferenceAtItsLines) {
        {"TEST.TXT:36: " + there("TEST.TXT") +
             ":36 is an extra item line, so items 30 to 199 are items 31 to 200 there",
         "TEST.TXT:209: item 200 is missing from " + there("TEST.TXT") + ":211",
-        "TEST.TXT:412: item 399 differs from " + there("TEST.TXT") + ":412"},
+        "TEST.TXT:412: item 399 differs from " + there("TEST.TXT") +
+            ":412 at column 9: \"My friends\" here, \"My griends\" there"},
        "3 differences in 1 file"},
       {"the last two items cut off",
        delete_line("TEST.TXT", 411, 2),
@@ -310,7 +315,8 @@ TEST(Compare, NamesAsFoundAndJson) {
   EXPECT_EQ(r.out, system_lines("{\"file\":\"" + here +
                                 "\",\"line\":13,\"severity\":\"difference\",\"rule\":\"keyed_"
                                 "apart\",\"message\":\"item 113 is keyed T here and F in " +
-                                json_other + ":13\",\"text\":null}\n"));
+                                json_other + ":13\",\"text\":null,\"other_file\":\"" + json_other +
+                                "\",\"other_line\":13}\n"));
   EXPECT_EQ(r.err, system_lines("itemkeys: 1 difference in 1 file\n"));
 }
 
