@@ -113,7 +113,7 @@ struct compare_run {
   const char *dir;
   char here[key_name_size];                         // a file of this copy
   char there[compare_dir_max + 1 + key_name_size];  // its mate: DIR, a separator, the name
-  char items[2][sizeof there];                      // TEST.TXT of each, for its count
+  char counted[sizeof there];                       // TEST.TXT of a copy, for its count
   int item_count[2];  // items of each TEST.TXT, up to listed; -1: not counted, -2: unreadable
   item_stream streams[2];
   item_diff diff;   // of the items in step last held
@@ -172,7 +172,7 @@ bool read_keys(char *name, int copy) {
 int item_count(int copy) {
   int *count = &run.item_count[copy];
   if (*count != -1) return *count;
-  char *name = run.items[copy];
+  char *name = run.counted;
   in_dir(name, "TEST.TXT");
   if (copy == 0) std::memcpy(name, "TEST.TXT", sizeof "TEST.TXT");
   *count = -2;
@@ -469,7 +469,7 @@ void put_whitespace(char *t, const char *p, std::size_t n, const char *q, std::s
     if (c == 0) continue;
     if (*t != '\0') std::strcat(t, " and ");
     char digits[24] = "one";
-    if (c == 2) std::strcpy(digits, "two");
+    if (c == 2) std::memcpy(digits, "two", 4);
     if (c > 2) {
       std::size_t len = 0;
       for (std::size_t v = c; v > 0; v /= 10) ++len;
@@ -480,7 +480,7 @@ void put_whitespace(char *t, const char *p, std::size_t n, const char *q, std::s
     std::strcat(t, names[kind]);
     if (c > 1 && kind < 2) std::strcat(t, "s");
   }
-  if (*t == '\0') std::strcpy(t, "no whitespace");
+  if (*t == '\0') std::memcpy(t, "no whitespace", sizeof "no whitespace");
 }
 
 // Tells that A's item I and B's item J, in step, differ where run.diff

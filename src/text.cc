@@ -317,10 +317,7 @@ text_status text_seek(sys_offset at) {
   f->in_line = false;
   if (at >= f->block_offset && at <= f->block_offset + (f->end - f->block)) {
     char *to = f->block + (at - f->block_offset);
-    // The first LF at or after pos stays the first after TO when none lies
-    // between the two.
-    if (to > f->next_lf ||
-        (to < f->pos && std::memchr(to, '\n', static_cast<std::size_t>(f->pos - to)) != nullptr))
+    if (to != f->pos)
       f->next_lf = static_cast<char *>(
           std::memchr(to, '\n', static_cast<std::size_t>(f->end - to) + 1));
     f->pos = to;

@@ -296,6 +296,127 @@ TEST(Compare, EachDifferenceAtItsLines) {
   }
 }
 
+// Items are held by their bytes: texts that a 64-bit fingerprint cannot
+// tell apart, whitespace, and where two differ, shown; shifts at two places
+// told each within items 1 to 399, both ways; keys of items that neither
+// TEST.TXT has.
+TEST(Compare, ItemsByTheirBytesAndShiftsWithinTheListing) {
+  // A Thue-Morse word of 1,024 letters and its complement have the same
+  // polynomial fingerprint for any odd base modulo 2^64; so have these two
+  // texts for the base 0x9e3779b97f4a7c15, which an earlier compare used.
+  std::string thue, morse;
+  for (unsigned k = 0; k < 1024; ++k) {
+    bool odd = __builtin_popcount(k) % 2;
+    thue += odd ? 'b' : 'a';
+    morse += odd ? 'a' : 'b';
+  }
+  struct item_case {
+    const char *what;
+    edit other, here;
+    std::vector<std::string> told;
+  };
+  const std::string t = there("TEST.TXT");
+  const item_case cases[] = {
+      {"two texts of one fingerprint",
+       replace_line("TEST.TXT", 13, "7. I enjoy krlqqkgsvqti on Sundays."),
+       replace_line("TEST.TXT", 13, "7. I enjoy ohoijothdifq on Sundays."),
+       {"TEST.TXT:13: item 7 differs from " + t +
+        ":13 at column 12: \"enjoy ohoijothdifq\" here, \"enjoy krlqqkgsvqti\" there"}},
+      {"a Thue-Morse word and its complement", replace_line("TEST.TXT", 13, "7. " + morse),
+       replace_line("TEST.TXT", 13, "7. " + thue),
+       {"TEST.TXT:13: item 7 differs from " + t + ":13 at column 4: \"7. " +
+        thue.substr(0, 40) + "\" here, \"7. " + morse.substr(0, 40) + "\" there"}},
+      {"a word changed",
+       replace_line("TEST.TXT", 51, "45. My friends say I am good at repairing old watches."),
+       nullptr,
+       {"TEST.TXT:51: item 45 differs from " + t +
+        ":51 at column 47: \"old clocks.\" here, \"old watches.\" there"}},
+      {"a space doubled",
+       replace_line("TEST.TXT", 51, "45. My friends say I am good at repairing old  clocks."),
+       nullptr,
+       {"TEST.TXT:51: item 45 differs from " + t +
+        ":51 at column 47, after \"old\": one space here, two spaces there"}},
+      {"a tab for a space, and text after the last word",
+       both(replace_line("TEST.TXT", 51, "45. My friends say I am good at repairing\told clocks."),
+            replace_line("TEST.TXT", 13, "7. I think walking in the rain is a waste of time. x")),
+       nullptr,
+       {"TEST.TXT:13: item 7 differs from " + t +
+            ":13 at column 51: \"of time.\" here, \"of time. x\" there",
+        "TEST.TXT:51: item 45 differs from " + t +
+            ":51 at column 42, after \"repairing\": one space here, one tab there"}},
+      {"4 item lines added after item 100 and 4 after item 200",
+       both(insert_lines("TEST.TXT", 211, 4), insert_lines("TEST.TXT", 109, 4)), nullptr,
+       {"TEST.TXT:109: " + t +
+            ":109 begins 4 extra item lines, so items 101 to 200 are items 105 to 204 there",
+        "TEST.TXT:211: " + t +
+            ":215 begins 4 extra item lines, so items 201 to 391 are items 209 to 399 there, "
+            "and items 392 to 399 are past the end of the other copy's listing"}},
+      {"4 item lines lost after item 100 and 4 after item 200",
+       nullptr, both(insert_lines("TEST.TXT", 211, 4), insert_lines("TEST.TXT", 109, 4)),
+       {"TEST.TXT:109: items 101 to 104 are missing from " + t +
+            ":109, so items 105 to 204 are items 101 to 200 there",
+        "TEST.TXT:215: items 205 to 208 are missing from " + t +
+            ":211, so items 209 to 399 are items 201 to 391 there, and items 392 to 399 of "
+            "the other copy are past the end of this copy's listing"}},
+      {"3 item lines added after item 100 and 2 after item 200",
+       both(insert_lines("TEST.TXT", 211, 2), insert_lines("TEST.TXT", 109, 3)), nullptr,
+       {"TEST.TXT:109: " + t +
+            ":109 begins 3 extra item lines, so items 101 to 200 are items 104 to 203 there",
+        "TEST.TXT:211: " + t +
+            ":214 begins 2 extra item lines, so items 201 to 394 are items 206 to 399 there, "
+            "and items 395 to 399 are past the end of the other copy's listing"}},
+      {"3 item lines lost after item 100 and 2 after item 200",
+       nullptr, both(insert_lines("TEST.TXT", 211, 2), insert_lines("TEST.TXT", 109, 3)),
+       {"TEST.TXT:109: items 101 to 103 are missing from " + t +
+            ":109, so items 104 to 203 are items 101 to 200 there",
+        "TEST.TXT:214: items 204 to 205 are missing from " + t +
+            ":211, so items 206 to 399 are items 201 to 394 there, and items 395 to 399 of "
+            "the other copy are past the end of this copy's listing"}},
+      {"2 item lines added before item 398",
+       insert_lines("TEST.TXT", 411, 2), nullptr,
+       {"TEST.TXT:411: " + t +
+        ":411 begins 2 extra item lines, and items 398 to 399 are past the end of the other "
+        "copy's listing"}},
+      {"an item lost and one added at the end",
+       both(delete_line("TEST.TXT", 36),
+            [](const fs::path &d) {
+              change_lines(d / "TEST.TXT", [](std::vector<std::string> &l) {
+                l.insert(l.end() - 1, "400. An item past the last.\r");
+              });
+            }),
+       [](const fs::path &d) {
+         change_lines(d / "TEST.TXT", [](std::vector<std::string> &l) {
+           l.insert(l.end() - 1, "400. An item past the last.\r");
+         });
+       },
+       {"TEST.TXT:36: item 30 is missing from " + t +
+        ":36, so items 31 to 399 are items 30 to 398 there, and item 399 of the other copy is "
+        "past the end of this copy's listing"}},
+  };
+  for (const item_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    run_outcome r = copies(c.other, c.here).compare();
+    std::string told;
+    for (const std::string &line : c.told) told += line + "\n";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, system_lines(told));
+  }
+}
+
+// A key of an item that neither TEST.TXT has changes no listing, but the
+// key files differ: told so, with status 1.
+TEST(Compare, KeysOfItemsThatNoListingShows) {
+  const edit cut = delete_line("TEST.TXT", 357, 56);
+  copies sets(both(cut, replace_line("KEY.Pa", 37, "350. F")), cut);
+  run_outcome r = sets.compare();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, system_lines("KEY.Pa:37: item 350 is keyed T here and F in " +
+                                there("KEY.Pa") +
+                                ":37, and neither copy's TEST.TXT has item 350, so only the key "
+                                "files differ\n"));
+  EXPECT_EQ(run_tool(sets.here()).out, run_tool(sets.other()).out);
+}
+
 // The names as found, here and there, whatever case each copy's has; and
 // JSON Lines with --json.
 TEST(Compare, NamesAsFoundAndJson) {
