@@ -262,10 +262,13 @@ bool has(item_stream *s, int k) {
 
 sys_count line_of(const item_stream *s, int k) { return s->line[ring_slot(k)]; }
 
-// Gives C the next piece of the line of slot SLOT; marks C done at its end.
+// Gives C the next piece of the line of slot SLOT; marks C done at its end
+// (run.trouble after a failure).
 void pull(int slot, cursor *c) {
   text_use(slot);
-  if (text_read(&c->p, &c->n) == text_status::more) return;
+  text_status got = text_read(&c->p, &c->n);
+  if (got == text_status::more) return;
+  if (got == text_status::error) run.trouble = true;
   c->n = 0;
   c->done = true;
 }

@@ -231,8 +231,7 @@ void out_line_number(sys_count line) {
   out_bytes(n.text, n.len);
 }
 
-void write_json(const finding_place &at, const rule_row &row, const message &m,
-                const fields &f) {
+void write_json(const finding_place &at, const rule_row &row, const message &m, const fields &f) {
   out_text("{");
   out_json_field("file", at.file, std::strlen(at.file));
   out_text(",\"line\":");

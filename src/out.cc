@@ -74,8 +74,12 @@ const std::uint16_t windows_1252[32] = {
 
 // Writes \uNNNN for the code C (below 0x10000).
 void put_escaped(unsigned c) {
-  char escaped[] = {'\\', 'u', hex_digits[c >> 12], hex_digits[(c >> 8) & 15],
-                    hex_digits[(c >> 4) & 15], hex_digits[c & 15]};
+  char escaped[] = {'\\',
+                    'u',
+                    hex_digits[c >> 12],
+                    hex_digits[(c >> 8) & 15],
+                    hex_digits[(c >> 4) & 15],
+                    hex_digits[c & 15]};
   put_bytes(escaped, sizeof escaped);
 }
 
@@ -84,7 +88,10 @@ void put_escaped(unsigned c) {
 void out_json_field(const char *name, const char *s, std::size_t n) {
   const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
   bool utf8 = true;
-  for (std::size_t i = 0, len; utf8 && i < n; i += len) utf8 = (len = utf8_length(u + i, n - i)) > 0;
+  for (std::size_t i = 0, len = 1; utf8 && i < n; i += len) {
+    len = utf8_length(u + i, n - i);
+    utf8 = len > 0;
+  }
   put_bytes("\"", 1);
   put_bytes(name, std::strlen(name));
   put_bytes("\":\"", 3);

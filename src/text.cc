@@ -318,8 +318,8 @@ text_status text_seek(sys_offset at) {
   if (at >= f->block_offset && at <= f->block_offset + (f->end - f->block)) {
     char *to = f->block + (at - f->block_offset);
     if (to != f->pos)
-      f->next_lf = static_cast<char *>(
-          std::memchr(to, '\n', static_cast<std::size_t>(f->end - to) + 1));
+      f->next_lf =
+          static_cast<char *>(std::memchr(to, '\n', static_cast<std::size_t>(f->end - to) + 1));
     f->pos = to;
     return text_status::more;
   }

@@ -88,8 +88,8 @@ TEST(Check, EachFindingAtItsLine) {
 }
 
 // --check --json: the findings of the text form, one object a line, with
-// the rule's name and the line as the listing reads it, bytes from 128 on
-// and quotes escaped; null for a whole file.
+// the rule's name and the line as the listing reads it, quotes escaped,
+// a line that is not UTF-8 with its bytes in hex; null for a whole file.
 TEST(Check, JsonLines) {
   file_set files = clean_files();
   files["KEY.F"] +=
@@ -110,7 +110,8 @@ TEST(Check, JsonLines) {
       system_lines(
           "{\"file\":\"KEY.F\",\"line\":5,\"severity\":\"error\",\"rule\":\"lead\",\"message\":"
           "\"a no-break space from a word processor stands before the number 12, so the line "
-          "is not read; delete all before the number\",\"text\":\"\\u00a012. \\\"T\\\"\"}\n"
+          "is not read; delete all before the number\",\"text\":\"\\u00a012. \\\"T\\\"\","
+          "\"text_hex\":\"a031322e20225422\"}\n"
           "{\"file\":\"KEY.F\",\"line\":6,\"severity\":\"error\",\"rule\":\"no_dot\",\"message\":"
           "\"no \\\".\\\" after the item number; the line is not read\",\"text\":\"12 T\"}\n"
           "{\"file\":\"TEST.TXT\",\"line\":null,\"severity\":\"error\",\"rule\":\"one_item\","

@@ -240,8 +240,8 @@ TEST(Compare, EachDifferenceAtItsLines) {
        insert_lines("TEST.TXT", 9, 1),
        nullptr,
        {"TEST.TXT:9: " + there("TEST.TXT") +
-        ":9 is an extra item line, so items 3 to 398 are items 4 to 399 there, and item 399 is past "
-        "the end of the other copy's listing"},
+        ":9 is an extra item line, so items 3 to 398 are items 4 to 399 there, and item 399 is "
+        "past the end of the other copy's listing"},
        "1 difference in 1 file"},
       {"four items added near the start",
        insert_lines("TEST.TXT", 9, 4),

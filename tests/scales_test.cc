@@ -155,7 +155,8 @@ TEST(Scales, JsonLines) {
   const std::string empty = "\"T\":[],\"F\":[],\"other\":[],\"not_listed\":[]}\n";
   std::string want =
       "{\"scale\":\"F\",\"T\":[12],\"F\":[7,8],\"other\":[{\"item\":14,\"answer\":\"\\\"\"},"
-      "{\"item\":15,\"answer\":\"\\\\\"},{\"item\":16,\"answer\":\"\\u0093\"},"
+      "{\"item\":15,\"answer\":\"\\\\\"},"
+      "{\"item\":16,\"answer\":\"\\u201c\",\"answer_hex\":\"93\"},"
       "{\"item\":17,\"answer\":\"\\u0000\"}],\"not_listed\":[{\"item\":450,\"answer\":\"T\"}]}\n";
   for (int s = 2; s < scale_count - 1; ++s)
     want += "{\"scale\":\"" + std::string(scale_names[s]) + "\"," + empty;
