@@ -93,7 +93,9 @@ run_mode chosen_mode(int argc, char **argv, bool *json, const char **dir) {
       return usage_mode;
     }
     *flag = true;
-    if (flag == &compare) *dir = ++i < argc ? argv[i] : nullptr;
+    if (flag != &compare) continue;
+    *dir = ++i < argc ? argv[i] : nullptr;
+    if (*dir != nullptr) sys_folder_argument(argv[i]);
   }
   if (help || version) return help ? help_mode : version_mode;
   const char *wrong = compare && *dir == nullptr ? "'--compare' needs the folder of the other copy"

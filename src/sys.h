@@ -103,6 +103,16 @@ constexpr int sys_no_seek = -2;
 int sys_dos_arguments(char ***argv);
 #endif
 
+// Gives back the folder's name ARG as it was typed.  On Windows the C
+// runtime reads a backslash before a quote as a quote, so "MY KEYS\"
+// arrives as MY KEYS": a last '"' becomes the backslash it was.  Elsewhere
+// ARG stays.
+#ifdef _WIN32
+void sys_folder_argument(char *arg);
+#else
+inline void sys_folder_argument(char *) {}
+#endif
+
 // Prepares standard output to take bytes as they stand (binary mode where
 // the system would translate line ends).  Called once, first.
 void sys_start();

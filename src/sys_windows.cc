@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "sys.h"
 #include "sys_libc.h"
@@ -27,6 +28,11 @@ constexpr std::size_t chunk = INT_MAX / 2 + 1;
 void sys_start() {
   _setmode(sys_stdout, _O_BINARY);
   _setmode(sys_stderr, _O_BINARY);
+}
+
+void sys_folder_argument(char *arg) {
+  std::size_t n = std::strlen(arg);
+  if (n > 0 && arg[n - 1] == '"') arg[n - 1] = '\\';
 }
 
 int sys_open(char *name, int *err) {

@@ -516,4 +516,25 @@ TEST(Compare, TheFolderAfterTheOptionIsNoOption) {
                                 "KEY.Pa:13\n"));
 }
 
+// On Windows, "MY KEYS\" in a batch file reaches the tool as MY KEYS" (the
+// C runtime reads a backslash before a quote as a quote); the folder is
+// found all the same.
+TEST(Compare, AFolderWithABackslashBeforeItsQuoteInABatchFile) {
+  if (!windows_build()) GTEST_SKIP() << "the C runtime of Windows";
+  copies sets([](const fs::path &d) {
+    replace_line("KEY.Pa", 13, "113. F")(d);
+    fs::rename(d, d.parent_path() / "run" / "MY KEYS");
+  });
+  std::string exe = "Z:" + tool_path();
+  std::replace(exe.begin(), exe.end(), '/', '\\');
+  write_file(sets.here() / "TEST.BAT", "@" + exe + " --compare \"MY KEYS\\\"\r\n");
+  run_options how;
+  how.exe = tool_runner();
+  how.args = "cmd /c TEST.BAT";
+  run_outcome r = run_tool(sets.here(), how);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            system_lines("KEY.Pa:13: item 113 is keyed T here and F in MY KEYS\\KEY.Pa:13\n"));
+}
+
 }  // namespace

@@ -189,9 +189,11 @@ function findingsReader() {
   };
 }
 
-// The bytes of the string S whose char codes are bytes, as the check's
-// JSON writes them.
-const bytesOf = (s) => Uint8Array.from(s, (c) => c.charCodeAt(0));
+// The bytes of finding F's text as the check's JSON gives them: UTF-8, or
+// in text_hex when they are not.
+const bytesOf = (f) => (f.text_hex
+  ? Uint8Array.from(f.text_hex.match(/../g), (h) => parseInt(h, 16))
+  : new TextEncoder().encode(f.text));
 
 // BYTES as the page shows them beside a finding, control bytes kept: at
 // most MAX characters, "…" after a cut; a byte order mark dropped if BOM,
@@ -219,7 +221,7 @@ function addLineTexts(findings, files) {
   const room = 4 * shownLine + 4;   // bytes of a line kept: its shownLine characters, and a CR
   for (const group of findings.files) {
     for (const f of group.findings) {
-      if (f.text !== null) f.text = shownText(bytesOf(f.text), shownLine);
+      if (f.text !== null) f.text = shownText(bytesOf(f), shownLine);
     }
     const found = itemkeysGlue.findFile(names, group.name);
     if (found.index === undefined) continue;
