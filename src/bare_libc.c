@@ -44,12 +44,3 @@ char *strcat(char *dst, const char *src) {
   }
   return dst;
 }
-
-/* The first byte of the NUL-ended S that equals (char) C, its NUL
-   included, or NULL. */
-char *strchr(const char *s, int c) {
-  for (;; ++s) {
-    if (*s == (char)c) return (char *)s;
-    if (*s == '\0') return NULL;
-  }
-}

@@ -43,7 +43,6 @@ struct item_check {
   bool gap_told;        // a line of the gap since it was told
   bool header_told;     // a page header of the gap was told
   bool done;            // the next item line after the last listed one came
-  bool tail_joined;     // the next item's number past the line's first bytes
   sys_count held_line;  // the first line with text after the last listed item
   char held[key_line_keep];
   std::size_t held_len;

@@ -92,14 +92,13 @@ struct item_stream {
 };
 
 // Where two item texts first differ: the column (0: they are the same as
-// listed), the bytes before it that both have, and the bytes of each
-// after it, up to around of each.
+// listed), and each text around it: the bytes before it that both have,
+// then its own after it, up to around of each, and room for a NUL.
 struct item_diff {
   sys_count column;
-  std::size_t before_len;
-  std::size_t after_len[2];
-  char before[around];
-  char after[2][around];
+  std::size_t before;
+  std::size_t len[2];
+  char text[2][2 * around + 1];
 };
 
 // The unread part of a copy's item line.
@@ -276,14 +275,14 @@ void pull(int slot, cursor *c) {
 // Adds the N bytes at P, which both texts have, to the bytes kept before
 // a difference.
 void keep_before(item_diff *d, const char *p, std::size_t n) {
-  std::size_t keep = n >= around ? 0 : d->before_len < around - n ? d->before_len : around - n;
+  std::size_t keep = n >= around ? 0 : d->before < around - n ? d->before : around - n;
   if (n > around) {
     p += n - around;
     n = around;
   }
-  std::memmove(d->before, d->before + d->before_len - keep, keep);
-  std::memcpy(d->before + keep, p, n);
-  d->before_len = keep + n;
+  std::memmove(d->text[0], d->text[0] + d->before - keep, keep);
+  std::memcpy(d->text[0] + keep, p, n);
+  d->before = keep + n;
 }
 
 // Reads the rest of copy X's line from C, keeping its first bytes in D.
@@ -291,17 +290,19 @@ void keep_before(item_diff *d, const char *p, std::size_t n) {
 // and the bytes are kept.
 bool rest_blank(int x, cursor *c, item_diff *d) {
   bool blank = true;
-  d->after_len[x] = 0;
+  std::size_t *len = &d->len[x];
+  std::memcpy(d->text[x], d->text[0], *len = d->before);
   for (;;) {
     if (c->n == 0 && !c->done) pull(x, c);
     if (c->n == 0) return blank;
-    std::size_t n = around - d->after_len[x];
-    std::memcpy(d->after[x] + d->after_len[x], c->p, n < c->n ? n : c->n);
-    d->after_len[x] += n < c->n ? n : c->n;
+    std::size_t n = d->before + around - *len;
+    if (n > c->n) n = c->n;
+    std::memcpy(d->text[x] + *len, c->p, n);
+    *len += n;
     for (std::size_t i = 0; blank && i < c->n; ++i)
       blank = is_space(static_cast<unsigned char>(c->p[i]));
     c->n = 0;
-    if (!blank && d->after_len[x] == around) return false;
+    if (!blank && *len == d->before + around) return false;
   }
 }
 
@@ -319,7 +320,7 @@ bool same(int i, int j, item_diff *d) {
   }
   if (run.trouble) return false;
   sys_count common = 0;
-  d->before_len = 0;
+  d->before = 0;
   for (;;) {
     for (int x = 0; x < 2; ++x)
       if (c[x].n == 0 && !c[x].done) pull(x, &c[x]);
@@ -435,93 +436,56 @@ shift shifted(int *i, int *d) {
   return shift::none;
 }
 
-// Puts the N bytes at P into the text T (room for SIZE bytes, ended by
-// NUL), each as the file has it but a control character, as \xNN.
-void put_shown(char *t, std::size_t size, const char *p, std::size_t n) {
-  std::size_t len = std::strlen(t);
-  for (std::size_t k = 0; k < n && len + 5 <= size; ++k) {
-    unsigned char u = static_cast<unsigned char>(p[k]);
-    if (u >= 32 && u != 127)
-      t[len++] = static_cast<char>(u);
-    else
-      len += show_byte(u, t + len);
-  }
-  t[len] = '\0';
-}
+// Whether the byte at P is whitespace.
+bool blank_at(const char *p) { return is_space(static_cast<unsigned char>(*p)); }
 
-// The length of the run of whitespace that starts the N bytes at P (ends
-// them, if BACK).
-std::size_t blanks(const char *p, std::size_t n, bool back) {
-  std::size_t k = 0;
-  while (k < n && is_space(static_cast<unsigned char>(p[back ? n - 1 - k : k]))) ++k;
-  return k;
-}
-
-// Puts into T the words for the whitespace of the N bytes at P and the M
-// at Q: "two spaces", "one tab and 3 spaces", "no whitespace".
-void put_whitespace(char *t, const char *p, std::size_t n, const char *q, std::size_t m) {
-  const char *const names[] = {" space", " tab", " other whitespace"};
-  std::size_t count[3] = {};
-  for (std::size_t k = 0; k < n + m; ++k) {
-    char c = k < n ? p[k] : q[k - n];
-    ++count[c == ' ' ? 0 : c == '\t' ? 1 : 2];
+// Puts into T the words for the N whitespace bytes at P: "two spaces",
+// "a tab", "3 whitespace characters" (tabs and spaces), "no whitespace".
+void put_whitespace(char *t, const char *p, std::size_t n) {
+  bool spaces = true, tabs = true;
+  for (std::size_t k = 0; k < n; ++k) {
+    spaces = spaces && p[k] == ' ';
+    tabs = tabs && p[k] == '\t';
   }
-  *t = '\0';
-  for (int kind = 0; kind < 3; ++kind) {
-    std::size_t c = count[kind];
-    if (c == 0) continue;
-    if (*t != '\0') std::strcat(t, " and ");
-    char digits[24] = "one";
-    if (c == 2) std::memcpy(digits, "two", 4);
-    if (c > 2) {
-      std::size_t len = 0;
-      for (std::size_t v = c; v > 0; v /= 10) ++len;
-      digits[len] = '\0';
-      for (std::size_t v = c; v > 0; v /= 10) digits[--len] = static_cast<char>('0' + v % 10);
-    }
-    std::strcat(t, digits);
-    std::strcat(t, names[kind]);
-    if (c > 1 && kind < 2) std::strcat(t, "s");
-  }
-  if (*t == '\0') std::memcpy(t, "no whitespace", sizeof "no whitespace");
+  const char *noun = spaces ? " space" : tabs ? " tab" : " whitespace character";
+  char *at = t;
+  if (n > 2)
+    for (std::size_t v = n; v > 0; v /= 10) ++at;
+  for (std::size_t v = n; v > 2; v /= 10) *--at = static_cast<char>('0' + v % 10);
+  *at = '\0';
+  std::strcat(t, n == 0 ? "no whitespace" : n == 1 ? "one" : n == 2 ? "two" : "");
+  if (n > 0) std::strcat(t, noun);
+  if (n > 1) std::strcat(t, "s");
 }
 
 // Tells that A's item I and B's item J, in step, differ where run.diff
 // says: the words around the difference in both, or the whitespace.
 void tell_differs(int i, int j) {
-  const item_diff &d = run.diff;
-  const char *b = d.before;
-  std::size_t n = d.before_len, white = blanks(b, n, true), from = n - white, a[2], r[2];
-  for (int x = 0; x < 2; ++x) {
-    a[x] = d.after_len[x];
-    r[x] = blanks(d.after[x], a[x], false);
-  }
-  // Whitespace that differs with the same text after it.
-  bool spacing = (white > 0 || r[0] + r[1] > 0) && r[0] < a[0] && r[1] < a[1] &&
-                 d.after[0][r[0]] == d.after[1][r[1]];
-  char shown[3][2 * around + 16] = {};
-  if (spacing) {
-    while (from > 0 && !is_space(static_cast<unsigned char>(b[from - 1]))) --from;
-    put_shown(shown[2], sizeof shown[2], b + from, n - white - from);
-    for (int x = 0; x < 2; ++x) put_whitespace(shown[x], b + n - white, white, d.after[x], r[x]);
-  } else {
-    // From the start of the word before the one the difference is in, to
-    // the end of the word it is in, in each.
-    from = n;
-    while (from > 0 && !is_space(static_cast<unsigned char>(b[from - 1]))) --from;
-    from -= blanks(b, from, true);
-    while (from > 0 && !is_space(static_cast<unsigned char>(b[from - 1]))) --from;
-    for (int x = 0; x < 2; ++x) {
-      std::size_t to = r[x];
-      while (to < a[x] && !is_space(static_cast<unsigned char>(d.after[x][to]))) ++to;
-      put_shown(shown[x], sizeof shown[x], b + from, n - from);
-      put_shown(shown[x], sizeof shown[x], d.after[x], to);
-    }
-  }
+  item_diff &d = run.diff;
+  char *t[2] = {d.text[0], d.text[1]};
+  std::size_t n = d.before, white = n, end[2];
+  while (white > 0 && blank_at(t[0] + white - 1)) --white;
+  for (int x = 0; x < 2; ++x)
+    for (end[x] = n; end[x] < d.len[x] && blank_at(t[x] + end[x]);) ++end[x];
+  // Whitespace that differs, with the same byte after it.
+  bool spacing = end[0] < d.len[0] && end[1] < d.len[1] && t[0][end[0]] == t[1][end[1]];
+  // From the word before the whitespace, or before the word that the
+  // difference is in.
+  std::size_t from = spacing ? white : n;
+  while (from > 0 && !blank_at(t[0] + from - 1)) --from;
+  while (!spacing && from > 0 && blank_at(t[0] + from - 1)) --from;
+  while (!spacing && from > 0 && !blank_at(t[0] + from - 1)) --from;
+  char words[2][32];
   difference_values v;
+  for (int x = 0; x < 2; ++x) {
+    put_whitespace(words[x], t[x] + white, end[x] - white);
+    while (end[x] < d.len[x] && !blank_at(t[x] + end[x])) ++end[x];
+    v.s[x] = spacing ? words[x] : t[x] + from;
+  }
+  for (int x = 0; x < 2; ++x) t[x][spacing ? white : end[x]] = '\0';
+  v.s[2] = t[0] + from;
   v.n[1] = static_cast<sys_count>(i);
   v.n[2] = d.column;
-  for (int x = 0; x < 3; ++x) v.s[x] = shown[x];
   tell(line_of(copy_a(), i), spacing ? rule::item_spacing : rule::item_differs, v,
        line_of(copy_b(), j));
 }

@@ -1,7 +1,7 @@
 /* The C library functions that ITEMKEYS.COM needs and links no library
    for: those the core calls (memcpy, memmove, memset, and in
-   bare_libc.c, which the build compiles alike, memchr, memcmp, strlen,
-   strcat and strchr) and those the compiler emits calls to for copies and
+   bare_libc.c, which the build compiles alike, memchr, memcmp, strlen
+   and strcat) and those the compiler emits calls to for copies and
    fills (memcpy, memmove, memset, memcmp).  Written in C because in C++ they
    would clash with the library headers' overloads.
 

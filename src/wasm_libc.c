@@ -1,6 +1,6 @@
 /* The C library functions that the WebAssembly build needs and has no
    library for: memchr, memcpy, memmove and memset here (memcmp, strlen,
-   strcat, strchr and memchr_plain are in bare_libc.c).  Built with
+   strcat and memchr_plain are in bare_libc.c).  Built with
    -mbulk-memory, memcpy, memmove and memset are single instructions
    (memory.copy, memory.fill), so they cannot turn back into calls of
    themselves.
