@@ -364,20 +364,17 @@ int last_of(item_stream *s, int k) {
 
 // Tells the item difference R at LINE here and THERE (0: none) there,
 // with the numbers N and, when TAIL is not R, the tail TAIL.
-void tell_items(rule r, sys_count line, sys_count there, const int (&n)[9], rule tail) {
+void tell_items(rule r, sys_count line, sys_count there, const int (&n)[8], rule tail) {
   difference_values v;
-  for (int k = 0; k < 9; ++k) v.n[k] = static_cast<sys_count>(n[k]);
+  for (int k = 0; k < 8; ++k) v.n[k] = static_cast<sys_count>(n[k]);
   v.has_tail = tail != r;
   v.tail = tail;
   tell(line, r, v, there);
 }
 
-// The rule that tells items FROM to TO of copy S past the end of the
-// other copy's listing.
-rule past_rule(const item_stream *s, int from, int to) {
-  if (s == copy_a()) return from == to ? rule::past_there_one : rule::past_there;
-  return from == to ? rule::past_here_one : rule::past_here;
-}
+// The rule that tells items of copy S past the end of the other copy's
+// listing.
+rule past_rule(const item_stream *s) { return s == copy_a() ? rule::past_there : rule::past_here; }
 
 // Tells the items from the Kth of copy S on, which the other copy's
 // listing lacks: past its end if PAST, else missing from its file.  This
@@ -388,10 +385,10 @@ void tell_rest(item_stream *s, int k, bool past) {
   if (run.trouble) return;
   int n = last - k + 1;
   bool a = s == copy_a();
-  rule r = past ? past_rule(s, k, last)
+  rule r = past ? past_rule(s)
            : a  ? (n == 1 ? rule::item_missing : rule::items_missing)
                 : (n == 1 ? rule::item_extra : rule::items_extra);
-  tell_items(r, a ? line : 0, a ? 0 : line, {n, k, last, 0, 0, 0, 0, k, last}, r);
+  tell_items(r, a ? line : 0, a ? 0 : line, {n, k, last, 0, 0, 0, 0, k}, r);
 }
 
 // What shifted found.
@@ -414,11 +411,10 @@ shift shifted(int *i, int *d) {
     while (end <= listed && end + moved <= listed && same(end, end + moved, &scratch)) ++end;
     // The items past the end of the other listing: here from FROM, or there.
     item_stream *past = nullptr;
-    int from = 0, to = 0;
+    int from = 0;
     if (end <= listed && end + moved > listed && has(copy_a(), end)) past = copy_a(), from = end;
     if (end > listed && end + moved <= listed && has(copy_b(), end + moved))
       past = copy_b(), from = end + moved;
-    if (past) to = last_of(past, from);
     if (run.trouble) return shift::ended;
     int lines = more && j + e - 1 > listed ? listed - j + 1 : e;
     int lost_to = *i + e - 1 > listed ? listed : *i + e - 1;
@@ -427,8 +423,8 @@ shift shifted(int *i, int *d) {
         {{rule::item_extra, rule::items_extra}, {rule::item_more, rule::items_more}}};
     rule r = rules[more][moved != 0 && end > start][more ? lines > 1 : lost_to > *i];
     tell_items(r, here, there,
-               {lines, *i, lost_to, start, end - 1, start + moved, end - 1 + moved, from, to},
-               past ? past_rule(past, from, to) : r);
+               {lines, *i, lost_to, start, end - 1, start + moved, end - 1 + moved, from},
+               past ? past_rule(past) : r);
     *i = end;
     *d = moved;
     return past ? shift::ended : shift::told;

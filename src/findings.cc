@@ -188,7 +188,7 @@ void put_message(message *m, const char *text, const fields &f) {
       continue;
     }
     char field = *++t;
-    if (field >= '1' && field <= '9') put_number(m, f.n[field - '1']);
+    if (field >= '1' && field <= '8') put_number(m, f.n[field - '1']);
     if (field == 'a' || field == 'b') put_quoted(m, f.b[field - 'a']);
     if (field == 'c' || field == 'd') {
       char shown[4];

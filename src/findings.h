@@ -26,12 +26,12 @@ struct finding_values {
   std::size_t lead_len = 0;
 };
 
-// The values of a difference's fields: %1 to %9, %c %d (bytes, shown bare
+// The values of a difference's fields: %1 to %8, %c %d (bytes, shown bare
 // as show_byte shows them), %s %t %u, and %o, the other copy's file OTHER
 // and line OTHER_LINE (0: none); when HAS_TAIL, the message of the rule
 // TAIL, with the same values, ends it after ", and ".
 struct difference_values {
-  sys_count n[9] = {};
+  sys_count n[8] = {};
   unsigned char b[2] = {};
   const char *s[3] = {};
   const char *other = nullptr;

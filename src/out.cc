@@ -86,6 +86,7 @@ void put_escaped(unsigned c) {
 }  // namespace
 
 void out_json_field(const char *name, const char *s, std::size_t n) {
+  if (!sys_json) return;
   const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
   bool utf8 = true;
   for (std::size_t i = 0, len = 1; utf8 && i < n; i += len) {

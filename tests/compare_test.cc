@@ -240,15 +240,15 @@ TEST(Compare, EachDifferenceAtItsLines) {
        insert_lines("TEST.TXT", 9, 1),
        nullptr,
        {"TEST.TXT:9: " + there("TEST.TXT") +
-        ":9 is an extra item line, so items 3 to 398 are items 4 to 399 there, and item 399 is "
-        "past the end of the other copy's listing"},
+        ":9 is an extra item line, so items 3 to 398 are items 4 to 399 there, and from item 399 "
+        "on, the items here are past the end of the other copy's listing"},
        "1 difference in 1 file"},
       {"four items added near the start",
        insert_lines("TEST.TXT", 9, 4),
        nullptr,
        {"TEST.TXT:9: " + there("TEST.TXT") +
-        ":9 begins 4 extra item lines, so items 3 to 395 are items 7 to 399 there, and items 396 "
-        "to 399 are past the end of the other copy's listing"},
+        ":9 begins 4 extra item lines, so items 3 to 395 are items 7 to 399 there, and from item "
+        "396 on, the items here are past the end of the other copy's listing"},
        "1 difference in 1 file"},
       {"an item lost",
        delete_line("TEST.TXT", 36),
@@ -350,33 +350,33 @@ TEST(Compare, ItemsByTheirBytesAndShiftsWithinTheListing) {
             ":109 begins 4 extra item lines, so items 101 to 200 are items 105 to 204 there",
         "TEST.TXT:211: " + t +
             ":215 begins 4 extra item lines, so items 201 to 391 are items 209 to 399 there, "
-            "and items 392 to 399 are past the end of the other copy's listing"}},
+            "and from item 392 on, the items here are past the end of the other copy's listing"}},
       {"4 item lines lost after item 100 and 4 after item 200",
        nullptr, both(insert_lines("TEST.TXT", 211, 4), insert_lines("TEST.TXT", 109, 4)),
        {"TEST.TXT:109: items 101 to 104 are missing from " + t +
             ":109, so items 105 to 204 are items 101 to 200 there",
         "TEST.TXT:215: items 205 to 208 are missing from " + t +
-            ":211, so items 209 to 399 are items 201 to 391 there, and items 392 to 399 of "
-            "the other copy are past the end of this copy's listing"}},
+            ":211, so items 209 to 399 are items 201 to 391 there, and from item 392 on, the "
+            "other copy's items are past the end of this copy's listing"}},
       {"3 item lines added after item 100 and 2 after item 200",
        both(insert_lines("TEST.TXT", 211, 2), insert_lines("TEST.TXT", 109, 3)), nullptr,
        {"TEST.TXT:109: " + t +
             ":109 begins 3 extra item lines, so items 101 to 200 are items 104 to 203 there",
         "TEST.TXT:211: " + t +
             ":214 begins 2 extra item lines, so items 201 to 394 are items 206 to 399 there, "
-            "and items 395 to 399 are past the end of the other copy's listing"}},
+            "and from item 395 on, the items here are past the end of the other copy's listing"}},
       {"3 item lines lost after item 100 and 2 after item 200",
        nullptr, both(insert_lines("TEST.TXT", 211, 2), insert_lines("TEST.TXT", 109, 3)),
        {"TEST.TXT:109: items 101 to 103 are missing from " + t +
             ":109, so items 104 to 203 are items 101 to 200 there",
         "TEST.TXT:214: items 204 to 205 are missing from " + t +
-            ":211, so items 206 to 399 are items 201 to 394 there, and items 395 to 399 of "
-            "the other copy are past the end of this copy's listing"}},
+            ":211, so items 206 to 399 are items 201 to 394 there, and from item 395 on, the "
+            "other copy's items are past the end of this copy's listing"}},
       {"2 item lines added before item 398",
        insert_lines("TEST.TXT", 411, 2), nullptr,
        {"TEST.TXT:411: " + t +
-        ":411 begins 2 extra item lines, and items 398 to 399 are past the end of the other "
-        "copy's listing"}},
+        ":411 begins 2 extra item lines, and from item 398 on, the items here are past the end "
+        "of the other copy's listing"}},
       {"an item lost and one added at the end",
        both(delete_line("TEST.TXT", 36),
             [](const fs::path &d) {
@@ -390,8 +390,8 @@ TEST(Compare, ItemsByTheirBytesAndShiftsWithinTheListing) {
          });
        },
        {"TEST.TXT:36: item 30 is missing from " + t +
-        ":36, so items 31 to 399 are items 30 to 398 there, and item 399 of the other copy is "
-        "past the end of this copy's listing"}},
+        ":36, so items 31 to 399 are items 30 to 398 there, and from item 399 on, the other "
+        "copy's items are past the end of this copy's listing"}},
   };
   for (const item_case &c : cases) {
     SCOPED_TRACE(c.what);
