@@ -166,6 +166,8 @@ bool read_keys(char *name, int copy) {
   return got == text_status::end && closed;
 }
 
+bool has(item_stream *s, int k);
+
 // The count of COPY's items, up to listed, counted once; -2 when its item
 // file cannot be read (reported, and then not read again).
 int item_count(int copy) {
@@ -175,16 +177,14 @@ int item_count(int copy) {
   in_dir(name, "TEST.TXT");
   if (copy == 0) std::memcpy(name, "TEST.TXT", sizeof "TEST.TXT");
   *count = -2;
+  item_stream *s = &run.streams[0];
+  std::memset(s, 0, sizeof *s);
   if (!text_open(name)) return *count;
-  int n = 0;
-  sys_count passed = 0;
-  const char *bytes;
-  std::size_t len;
-  text_status got = text_status::more;
-  while (n < listed && (got = find_item_line(&bytes, &len, &passed)) == text_status::more &&
-         (got = text_skip_line()) != text_status::error)
-    ++n;
-  if (text_close() && got != text_status::error) *count = n;
+  bool trouble = run.trouble;
+  run.trouble = false;
+  bool read = has(s, listed) || !run.trouble;
+  if (text_close() && read) *count = s->read;
+  run.trouble = trouble;
   return *count;
 }
 

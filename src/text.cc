@@ -315,7 +315,9 @@ text_status text_reread(sys_offset from, const char *at, char *scratch, std::siz
 text_status text_seek(sys_offset at) {
   text_file *f = &reader.file;
   f->in_line = false;
-  if (at >= f->block_offset && at <= f->block_offset + (f->end - f->block)) {
+  // Blocks of a few KiB, as on DOS, are read again.
+  if (sys_block_size >= 4096 && at >= f->block_offset &&
+      at <= f->block_offset + (f->end - f->block)) {
     char *to = f->block + (at - f->block_offset);
     if (to != f->pos)
       f->next_lf =
