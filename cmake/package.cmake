@@ -2,7 +2,7 @@
 # its package:
 #   Linux    itemkeys_VERSION-1_ARCH.deb: bin/itemkeys, the manual page
 #            (gzip -n), and in doc/itemkeys copyright (Debian's format, from
-#            LICENSE), changelog.gz (doc/changelog), examples/ (the sample
+#            LICENSE), changelog.gz (docs/changelog), examples/ (the sample
 #            and its listing) and changelog.Debian.gz (the package's own,
 #            one entry made here); cmake --install installs the same under
 #            its prefix, but changelog.Debian.gz
@@ -10,14 +10,14 @@
 #   MS-DOS   itemkeys-VERSION-dos.zip: ITEMKEYS.COM, README.TXT, LICENSE.TXT
 # README.TXT is the manual page, configured for that system, rendered as
 # plain text by groff after a few lines for that system (its section of
-# doc/readme.in); the .TXT files have CR LF line ends.  All are made at
+# docs/readme.in); the .TXT files have CR LF line ends.  All are made at
 # build time by this file run as a script (cmake -P, at the end).  CMakeLists.txt includes it for Linux and
 # Windows, cmake/dos-build.cmake for MS-DOS.
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
 
 set(itemkeys_package_script ${CMAKE_CURRENT_LIST_FILE})
-set(itemkeys_doc ${PROJECT_SOURCE_DIR}/doc)
+set(itemkeys_doc ${PROJECT_SOURCE_DIR}/docs)
 
 # Makes OUT with the script's ACTION from the files DEPENDS; the rest are
 # -D settings for the script.
@@ -61,7 +61,7 @@ if(ITEMKEYS_DOS OR WIN32)
   # groff is needed only for the zip: without it the build makes no
   # README.TXT, and the zip (cpack, cmake --install) says what is missing.
   find_program(ITEMKEYS_GROFF groff)
-  # The system's section of doc/readme.in, configured.
+  # The system's section of docs/readme.in, configured.
   file(READ ${itemkeys_doc}/readme.in readme)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${itemkeys_doc}/readme.in)
   string(FIND "${readme}" "\n== ${itemkeys_system} ==\n" at)
@@ -153,7 +153,7 @@ else()
     PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)")
   file(STRINGS ${itemkeys_doc}/changelog itemkeys_changelog_top LIMIT_COUNT 1)
   if(NOT itemkeys_changelog_top MATCHES "^itemkeys ${PROJECT_VERSION} ")
-    message(WARNING "doc/changelog has no entry for ${PROJECT_VERSION} at its top")
+    message(WARNING "docs/changelog has no entry for ${PROJECT_VERSION} at its top")
   endif()
 
   # cmake --build BUILD --target uninstall: removes what cmake --install
