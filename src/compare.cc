@@ -84,10 +84,10 @@ enum class place : unsigned char {
 struct item_stream {
   int slot;
   place at;
-  sys_count passed;  // the lines ended before the last item found, or after it
-  int read;          // the items found, numbered from 1
-  bool ended;        // no item follows them, or reading failed
-  sys_offset start[compare_ring];
+  sys_count passed;               // the lines ended before the last item found, or after it
+  int read;                       // the items found, numbered from 1
+  bool ended;                     // no item follows them, or reading failed
+  sys_count start[compare_ring];  // offsets in the file, as text_offset gives them
   sys_count line[compare_ring];
 };
 
@@ -112,7 +112,6 @@ struct compare_run {
   const char *dir;
   char here[key_name_size];                         // a file of this copy
   char there[compare_dir_max + 1 + key_name_size];  // its mate: DIR, a separator, the name
-  char counted[sizeof there];                       // TEST.TXT of a copy, for its count
   int item_count[2];  // items of each TEST.TXT, up to listed; -1: not counted, -2: unreadable
   item_stream streams[2];
   item_diff diff;   // of the items in step last held
@@ -173,7 +172,7 @@ bool has(item_stream *s, int k);
 int item_count(int copy) {
   int *count = &run.item_count[copy];
   if (*count != -1) return *count;
-  char *name = run.counted;
+  char name[sizeof run.there];
   in_dir(name, "TEST.TXT");
   if (copy == 0) std::memcpy(name, "TEST.TXT", sizeof "TEST.TXT");
   *count = -2;
@@ -233,7 +232,7 @@ int ring_slot(int k) { return (k - 1) % compare_ring; }
 void find_item(item_stream *s) {
   text_use(s->slot);
   text_status got = text_status::line_end;
-  if (s->at == place::away) got = text_seek(s->start[ring_slot(s->read)]);
+  if (s->at == place::away) got = text_seek(static_cast<sys_offset>(s->start[ring_slot(s->read)]));
   if (s->at != place::after && got != text_status::error) got = text_skip_line();
   if (s->read > 0) s->passed = s->line[ring_slot(s->read)];
   const char *bytes;
@@ -246,11 +245,11 @@ void find_item(item_stream *s) {
     return;
   }
   int slot = s->read % compare_ring;
-  s->start[slot] = text_offset(bytes);
+  s->start[slot] = static_cast<sys_count>(text_offset(bytes));
   s->line[slot] = s->passed + 1;
   ++s->read;
   s->at = place::in_line;
-  text_seek(s->start[slot]);
+  text_seek(static_cast<sys_offset>(s->start[slot]));
 }
 
 // Whether S has item K, reading up to it; false too after a failure.
@@ -315,7 +314,8 @@ bool same(int i, int j, item_diff *d) {
   for (int x = 0; x < 2; ++x) {
     item_stream *s = &run.streams[x];
     text_use(x);
-    if (text_seek(s->start[ring_slot(k[x])]) == text_status::error) run.trouble = true;
+    if (text_seek(static_cast<sys_offset>(s->start[ring_slot(k[x])])) == text_status::error)
+      run.trouble = true;
     s->at = k[x] == s->read ? place::in_line : place::away;
   }
   if (run.trouble) return false;

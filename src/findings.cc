@@ -168,7 +168,8 @@ void put_lead(message *m, const char *lead, std::size_t n) {
   put_quoted(m, u);
 }
 
-// The values of a message's fields, of a finding or a difference.
+// The values of a message's fields, of a finding or a difference; in the
+// texts, a control character is shown as \xNN.
 struct fields {
   const sys_count *n;
   const unsigned char *b;
@@ -194,7 +195,11 @@ void put_message(message *m, const char *text, const fields &f) {
       char shown[4];
       put(m, shown, show_byte(f.b[field - 'c'], shown));
     }
-    if (field >= 's' && field <= 'u') put(m, f.s[field - 's']);
+    for (const char *c = field >= 's' && field <= 'u' ? f.s[field - 's'] : ""; *c != '\0'; ++c) {
+      char shown[4];
+      unsigned char u = static_cast<unsigned char>(*c);
+      put(m, shown, u < 32 || u == 127 ? show_byte(u, shown) : (shown[0] = *c, 1));
+    }
     if (field == 'w') put_lead(m, f.lead, f.lead_len);
     if (field == 'o') {
       put(m, f.other);
