@@ -249,7 +249,7 @@ void find_item(item_stream *s) {
   s->line[slot] = s->passed + 1;
   ++s->read;
   s->at = place::in_line;
-  text_seek(static_cast<sys_offset>(s->start[slot]));
+  if (text_seek(static_cast<sys_offset>(s->start[slot])) == text_status::error) run.trouble = true;
 }
 
 // Whether S has item K, reading up to it; false too after a failure.
