@@ -274,7 +274,9 @@ TEST(HugeInput, CompareOfGigabyteItemFiles) {
     ASSERT_EQ(std::fclose(f), 0);
   }
   EXPECT_EQ(huge_run(here, "compare of 1 GiB item files", "", {"--compare", "../other"}), 1);
-  EXPECT_EQ(read_file(here / "out"), "TEST.TXT:2: item 1 differs from ../other/TEST.TXT:2\n");
+  EXPECT_EQ(read_file(here / "out"),
+            "TEST.TXT:2: item 1 differs from ../other/TEST.TXT:2 at column 536870918: \"word "
+            "wend\" here, \"word wene\" there\n");
   EXPECT_EQ(read_file(here / "err"), "itemkeys: 1 difference in 1 file\n");
 }
 
