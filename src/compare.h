@@ -21,15 +21,20 @@ constexpr int compare_trouble = 2;  // a file, or DIR, could not be read (report
 // Reads KEY.F ... KEY.L and "TEST.TXT" from the current directory and from
 // the folder DIR (at most compare_dir_max bytes, not empty), each set found
 // and read as the listing reads it, and writes every difference in what
-// the two listings show (findings.h), as JSON Lines if JSON, each told at
-// the file and line here, with the other copy's file and line in it:
+// the two listings show, or in the keys of items 1 to report_item_count
+// (findings.h), as JSON Lines if JSON, each told at the file and line
+// here, with the other copy's file and line in it:
 //   - the key files in scale order, each pair after both were read whole:
 //     per item from 1 to report_item_count, an answer keyed in one copy
-//     alone, or keyed apart;
-//   - then the two item files, streamed side by side: per item, text that
-//     differs as listed; item lines added or lost at one place (up to
-//     compare_max_shift) told once, where the shift starts, with the items
-//     it moves; items one copy has and the other lacks.
+//     alone, or keyed apart, said to change no listing when neither
+//     TEST.TXT has the item;
+//   - then the two item files, read side by side and held by their bytes:
+//     per listed item, text that differs as listed, with the column and
+//     the words or the whitespace there; item lines added or lost at one
+//     place (up to compare_max_shift) told once, where the shift starts,
+//     with the items it moves, up to the end of either listing, and those
+//     it puts past the end of the other; items one copy has and the other
+//     lacks.  No item past report_item_count is named.
 // A file that cannot be opened or read is reported and its pair is not
 // compared; every other pair still is.  Returns compare_same,
 // compare_differ, or compare_trouble, which wins.  Memory is fixed.

@@ -95,7 +95,7 @@ text_status text_after_ctrl_z(const char **bytes, std::size_t *len, bool *mid_li
 // For a reader that goes back and forth in a file.  Moves the reader of
 // the current file to offset AT, given by text_offset of the first byte of
 // a line's text (none before it but CRs), as if the line started there:
-// within the block without a read.  Returns text_status::more, or
+// within a block of 4 KiB or more without a read.  Returns text_status::more, or
 // text_status::error after reporting a failed seek.
 text_status text_seek(sys_offset at);
 
