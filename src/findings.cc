@@ -16,8 +16,11 @@ struct rule_row {
   severity level;
   const char *message;
 };
+// The sheets' rows, the last ones, are empty where --score is left out.
+constexpr bool kept(rule r) { return sys_score || r < rule::other_codes; }
 const rule_row rules[] = {
-#define RULE(name, level, message) {sys_json ? #name : "", severity::level, message},
+#define RULE(name, level, message) \
+  {sys_json ? #name : "", severity::level, kept(rule::name) ? message : ""},
 #include "findings.def"
 #undef RULE
 };
@@ -246,7 +249,8 @@ void write(const finding_place &at, rule r, const fields &f) {
   if (row.level != severity::note) writer.serious = true;
   if (row.level == severity::difference) ++writer.differences;
   ++writer.counts[static_cast<int>(row.level)];
-  int handle = writer.handle_after_stdout + sys_stdout;
+  // Elsewhere than standard output only for --score.
+  int handle = sys_score ? writer.handle_after_stdout + sys_stdout : sys_stdout;
   if (handle == findings_nowhere) return;
   if (handle != sys_stdout) out_use(handle);
   message m = {};

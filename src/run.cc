@@ -114,6 +114,8 @@ run_mode chosen_mode(int argc, char **argv, bool *json, const char **dir, score_
     if (flag == &codes) score->codes = ++i < argc ? argv[i] : nullptr;
   }
   if (help || version) return help ? help_mode : version_mode;
+  sheets = sys_score && sheets;
+  codes = sys_score && codes;
   const char *wrong =
       compare && *dir == nullptr ? "'--compare' needs the folder of the other copy"
       : compare && **dir == '\0' ? "'--compare' needs a folder's name, not \"\""

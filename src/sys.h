@@ -69,7 +69,8 @@ constexpr bool sys_json = true;
 #endif
 
 // Whether --score is there: everywhere unless the build leaves it out
-// with ITEMKEYS_NO_SCORE (a segment short of room).
+// with ITEMKEYS_NO_SCORE, as the MS-DOS build does: the segment has no
+// room for it (docs/HACKING.md tells what it would cost).
 #ifdef ITEMKEYS_NO_SCORE
 constexpr bool sys_score = false;
 #else
