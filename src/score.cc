@@ -105,6 +105,7 @@ struct score_run {
   char first[id_keep];
   std::size_t first_len;
   bool first_quotes, first_content;
+  bool decided_here;  // the form was decided on the line in hand
   // The file.
   sys_count line;               // the line in hand, from 1
   bool counted;                 // the count of answers is known
@@ -342,6 +343,7 @@ void feed(score_run *r, const char *p, std::size_t n);
 // kept bytes of the first line in it.
 void decide(score_run *r, char sep) {
   r->form = sep != 0 ? sheet_form::wide : sheet_form::strings;
+  r->decided_here = true;
   r->sep = sep;
   r->state = sep != 0 ? at::field_start : at::lead;
   feed(r, r->first, r->first_len);
@@ -544,6 +546,9 @@ void end_line(score_run *r) {
   }
   if (r->form == sheet_form::strings && r->state == at::id) end_field(r);
   if (r->t.content) end_sheet(r);
+  // A line of whitespace alone (tabs) decides nothing.
+  if (r->decided_here && !r->first_content && !r->t.content) r->form = sheet_form::undecided;
+  r->decided_here = false;
   ++r->line;
   r->first_len = 0;
   r->first_quotes = r->first_content = false;
@@ -603,7 +608,7 @@ int score_sheets(char *name, const char *codes, bool json) {
   r->sheets = r->with_errors = r->with_warnings = 0;
   std::memset(r->past, 0, sizeof r->past);
   r->first_len = 0;
-  r->first_quotes = r->first_content = false;
+  r->first_quotes = r->first_content = r->decided_here = false;
   r->t = {};
   r->field_index = 0;
   r->state = at::field_start;
