@@ -200,7 +200,8 @@ answer judge(const score_run *r, const char *s, std::size_t n) {
 
 // Notes the first answer that is no code, the N bytes at S, of ITEM, and
 // the pair of codes the sheet may be written in.
-void note_invalid(score_run *r, sys_count item, const char *s, std::size_t n) {
+__attribute__((noinline)) void note_invalid(score_run *r, sys_count item, const char *s,
+                                            std::size_t n) {
   tally &t = r->t;
   if (t.invalid++ == 0) {
     t.bad_item = item;
