@@ -21,8 +21,7 @@ namespace {
 // past the sheets of most inputs.
 key_set fuzz_keys() {
   key_set keys(14);
-  for (int s = 0; s < 14; ++s)
-    keys[static_cast<std::size_t>(s)] = {{s + 1, 'T'}, {s + 2, 'F'}};
+  for (int s = 0; s < 14; ++s) keys[static_cast<std::size_t>(s)] = {{s + 1, 'T'}, {s + 2, 'F'}};
   keys[2][400] = 'F';
   return keys;
 }
