@@ -20,7 +20,7 @@ const char *const scales[] = {"F",   "K",  "Hs", "D",  "Hy", "Pd", "MfM",
 
 file_set key_files(const key_set &keys) {
   file_set files;
-  for (int s = 0; s < 14; ++s) {
+  for (std::size_t s = 0; s < 14; ++s) {
     std::string text = "Scale " + std::string(scales[s]) + "\r\n";
     for (const auto &[item, answer] : keys[s])
       text += std::to_string(item) + ". " + answer + "\r\n";
@@ -32,7 +32,7 @@ file_set key_files(const key_set &keys) {
 // Scale s keys item s T and item s + 1 F.
 key_set hand_keys() {
   key_set keys(14);
-  for (int s = 0; s < 14; ++s) keys[s] = {{s + 1, 'T'}, {s + 2, 'F'}};
+  for (int s = 0; s < 14; ++s) keys[static_cast<std::size_t>(s)] = {{s + 1, 'T'}, {s + 2, 'F'}};
   return keys;
 }
 
@@ -40,8 +40,8 @@ key_set hand_keys() {
 // last in their files, as a longer form's do.
 key_set random_keys(int items, std::mt19937 &rng) {
   key_set keys(14);
-  for (int s = 0; s < 14; ++s) {
-    keys[s][1 + s] = 'T';
+  for (std::size_t s = 0; s < 14; ++s) {
+    keys[s][static_cast<int>(s) + 1] = 'T';
     for (int item = 1; item <= items; ++item)
       if (rng() % 3 == 0) keys[s][item] = "TF"[rng() % 2];
   }
@@ -401,7 +401,7 @@ TEST(Score, SampleAsStored) {
   // The stored scores are the plain scorer's, of the keys read plainly.
   plain_scorer plain;
   plain.keys.resize(14);
-  for (int s = 0; s < 14; ++s)
+  for (std::size_t s = 0; s < 14; ++s)
     for (const std::string &line : plain_scorer::lines(files["KEY." + std::string(scales[s])])) {
       std::size_t dot = line.find('.');
       if (dot == 0 || dot == std::string::npos || line.find_first_not_of("0123456789") != dot)
