@@ -20,8 +20,16 @@ std::size_t length;  // bytes in buffer
 bool wrote;          // a write to standard output was tried
 bool failed;         // a write failed: drop further output
 int failure;         // the error of the failed write
+// Where the buffer goes.
+int target = sys_stdout;
 
 void flush() {
+  if (target != sys_stdout) {
+    int ignored;
+    if (length > 0) sys_write(target, buffer, length, &ignored);
+    length = 0;
+    return;
+  }
   if (length > 0 && !failed) {
     wrote = true;
     failed = !sys_write(sys_stdout, buffer, length, &failure);
@@ -127,6 +135,11 @@ void out_json_field(const char *name, const char *s, std::size_t n) {
     put_bytes(pair, 2);
   }
   put_bytes("\"", 1);
+}
+
+void out_use(int handle) {
+  flush();
+  target = handle;
 }
 
 void out_newline() { put_bytes("\r\n", 2); }
