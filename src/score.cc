@@ -610,7 +610,7 @@ bool score_codes_valid(const char *codes) {
   if (std::strlen(codes) != 2) return false;
   for (int k = 0; k < 2; ++k) {
     unsigned char c = static_cast<unsigned char>(codes[k]);
-    if (c < 33 || c > 126 || std::strchr("\",;?-*|", c) != nullptr) return false;
+    if (c < 33 || c > 126 || std::memchr("\",;?-*|", c, 7) != nullptr) return false;
   }
   return (codes[0] | (is_letter(static_cast<unsigned char>(codes[0])) ? 0x20 : 0)) !=
          (codes[1] | (is_letter(static_cast<unsigned char>(codes[1])) ? 0x20 : 0));
