@@ -19,7 +19,8 @@ import os from 'node:os';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
 
-import {audit, awaitRun, chooseFiles, launch, openPage, sampleHeaps} from './browser.mjs';
+import {audit, awaitRun, chooseFiles, engine, launch, openPage, sampleHeaps, saveLink}
+  from './browser.mjs';
 import {plantedSet, readFixture, readStored, sourceDir, writeBigItems, writeFiles}
   from './fixtures.mjs';
 
@@ -45,8 +46,8 @@ after(async () => {
 });
 
 // The requests in REQUESTS that leave the page: not its own file, not a
-// blob: URL of its own.
-const leaving = (requests) => requests.filter((url) => !url.startsWith('blob:'));
+// blob: URL of its own, not a data: URL (Firefox loads its own fonts so).
+const leaving = (requests) => requests.filter((url) => !/^(blob|data):/.test(url));
 
 // A directory of the scratch space holding FILES (a Map); the paths of its
 // files.
@@ -60,24 +61,11 @@ function filesOnDisk(files) {
 // Clicks a#save in PAGE and returns the bytes saved, as the browser saves
 // a download.
 async function saved(page) {
-  const dir = path.join(scratch, `download${++dirs}`);
-  fs.mkdirSync(dir);
-  const session = await browser.target().createCDPSession();
-  const done = new Promise((resolve, reject) => {
-    session.on('Browser.downloadProgress', (e) => {
-      if (e.state === 'completed') resolve();
-      else if (e.state === 'canceled') reject(new Error('download canceled'));
-    });
-  });
-  await session.send('Browser.setDownloadBehavior',
-    {behavior: 'allow', downloadPath: dir, eventsEnabled: true});
   assert.equal(await page.$eval('a#save', (a) => a.getAttribute('download')), 'LISTING.TXT');
-  await page.click('a#save');
-  await done;
-  await session.detach();
-  const names = fs.readdirSync(dir);
-  assert.deepEqual(names, ['LISTING.TXT']);
-  return path.join(dir, 'LISTING.TXT');
+  const file = await saveLink(browser, page, 'a#save', 'LISTING.TXT',
+    path.join(scratch, `download${++dirs}`));
+  assert.deepEqual(fs.readdirSync(path.dirname(file)), ['LISTING.TXT']);
+  return file;
 }
 
 // Opens the page, chooses FILES (a Map) and waits for the end of the run:
@@ -804,7 +792,8 @@ test(`a ${bigMib} MiB TEST.TXT: progress shown, the listing right, the heap near
   await input.uploadFile(...fs.readdirSync(dir).map((n) => path.join(dir, n)));
   await page.waitForSelector('body[data-state="done"]', {timeout: 600000});
   const seconds = (Date.now() - started) / 1000;
-  const grown = await heaps.stop();
+  // Chromium alone tells its heaps.
+  const grown = heaps && await heaps.stop();
 
   assert.equal(await page.$eval('body', (b) => b.dataset.exit), '0');
   assert.ok(await page.evaluate(() => window.progressSeen) > 0, 'no progress was shown');
@@ -813,16 +802,21 @@ test(`a ${bigMib} MiB TEST.TXT: progress shown, the listing right, the heap near
   assert.ok(shown > 200 * 1024 && shown <= 256 * 1024, `${shown} characters of the listing shown`);
   const file = await saved(page);
   assert.equal(await fileHash(file), await want, 'the saved listing differs from the reference');
-  const growth = grown.page + grown.worker;
-  figures.push(`${bigMib} MiB TEST.TXT (${size} bytes): done in ${seconds.toFixed(1)} s; ` +
-    `JS heap growth ${(growth / 1048576).toFixed(1)} MiB ` +
-    `(page ${(grown.page / 1048576).toFixed(1)}, worker ${(grown.worker / 1048576).toFixed(1)}; ` +
-    `${grown.taken} samples, ${grown.failed} failed); ` +
-    `listing ${fs.statSync(file).size} bytes`);
-  // Samples taken while the run went on, most of those tried.
-  assert.ok(grown.taken >= 3 && grown.taken > grown.failed,
-    `${grown.taken} heap samples taken, ${grown.failed} failed`);
-  assert.ok(growth < 32 * 1048576, `the JS heap grew by ${growth} bytes`);
+  if (!grown) {
+    figures.push(`${engine}, ${bigMib} MiB TEST.TXT (${size} bytes): done in ` +
+      `${seconds.toFixed(1)} s; listing ${fs.statSync(file).size} bytes; heaps not told`);
+  } else {
+    const growth = grown.page + grown.worker;
+    figures.push(`${engine}, ${bigMib} MiB TEST.TXT (${size} bytes): done in ${seconds.toFixed(1)} s; ` +
+      `JS heap growth ${(growth / 1048576).toFixed(1)} MiB ` +
+      `(page ${(grown.page / 1048576).toFixed(1)}, worker ${(grown.worker / 1048576).toFixed(1)}; ` +
+      `${grown.taken} samples, ${grown.failed} failed); ` +
+      `listing ${fs.statSync(file).size} bytes`);
+    // Samples taken while the run went on, most of those tried.
+    assert.ok(grown.taken >= 3 && grown.taken > grown.failed,
+      `${grown.taken} heap samples taken, ${grown.failed} failed`);
+    assert.ok(growth < 32 * 1048576, `the JS heap grew by ${growth} bytes`);
+  }
   assert.deepEqual(leaving(requests), []);
   figures.push(`requests leaving the page, in every case: 0`);
   await page.close();
