@@ -184,13 +184,23 @@ function sampleCopy() {
 // Opens the page, chooses the sample, then the copy OTHER to compare.
 async function compared(other, scheme) {
   const {page, requests} = await openPage(browser, pagePath, 1280, scheme);
-  await chooseFiles(page, filesOnDisk(readFixture('examples/sample')));
+  const paths = filesOnDisk(readFixture('examples/sample'));
+  await chooseFiles(page, paths);
   await chooseOther(page, other);
-  return {page, requests};
+  return {page, requests, paths};
 }
 const findingCount = (page) => page.$$eval('#findings li', (items) => items.length);
 // A status as the page says it, the time of the check left out.
 const untimed = (text) => text.replace(/ Checked at \d\d:\d\d:\d\d\.$/, '');
+
+// Presses Check again in PAGE and waits for the run.  Where a file chosen
+// in an input may be a snapshot (Firefox), the page opens the chooser
+// instead: PATHS, the files chosen before, are chosen in it.
+async function checkAgain(page, paths) {
+  if (engine === 'chromium') return awaitRun(page, () => page.click('#again'));
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#again')]);
+  return awaitRun(page, () => chooser.accept(paths));
+}
 
 // The planted set, with line 6 of KEY.Hy in the Windows code page and line
 // 301 of TEST.TXT in UTF-8, as a user's files may be.
@@ -376,7 +386,8 @@ test('a run that makes no listing: no save link, what to do in plain words, ' +
   const planted = plantedWithText();
   const cases = [
     ['a missing key file', (f) => f.delete('KEY.Pd'), false,
-      'KEY.Pd is not among the files chosen: choose all fifteen again. ' +
+      'KEY.Pd is not among the files chosen: choose it with the others; if it is lost, copy ' +
+      'it from another copy of the files first. ' +
       'The other files: 3 errors and 1 warning in 2 files, shown below.', 4],
     ['a missing key file, the folder chosen', (f) => f.delete('KEY.Pd'), true,
       'KEY.Pd is not in the folder: add it, then choose the folder again. ' +
@@ -489,8 +500,10 @@ test('fix, then Check again: the files the browser keeps read as they are now, '
   }
 });
 
-test('fix, then Check again, where the browser keeps no file: one calm sentence, ' +
-  'no system error, the chooser on the same button', async () => {
+test('fix, then Check again, where the browser keeps no file but refuses one changed: ' +
+  'one calm sentence, no system error, the chooser on the same button',
+{skip: engine !== 'chromium' && 'Chromium alone refuses a file changed since it was chosen'},
+async () => {
   const planted = plantedWithText();
   const paths = filesOnDisk(planted);
   const {page, requests} = await openPage(browser, pagePath);
@@ -544,7 +557,8 @@ test('a choice read after a later one is dropped: the later files shown, ' +
   });
   // The kept folder, slow to list, then the sample in the input.
   await page.$eval('#folder', (e) => e.click());
-  await chooseFiles(page, filesOnDisk(readFixture('examples/sample')));
+  const paths = filesOnDisk(readFixture('examples/sample'));
+  await chooseFiles(page, paths);
   assert.equal(await findingCount(page), 0);
   await page.evaluate(async () => {
     window.release();
@@ -552,7 +566,7 @@ test('a choice read after a later one is dropped: the later files shown, ' +
   });
   assert.equal(await page.$eval('body', (b) => [b.dataset.state, b.dataset.run].join()), 'done,1');
   assert.equal(await findingCount(page), 0);
-  await awaitRun(page, () => page.click('#again'));
+  await checkAgain(page, paths);
   assert.match(await status(page), /^No problems found/);
   assert.equal(await findingCount(page), 0);
   await page.close();
@@ -602,7 +616,7 @@ test('a check that cannot read a file after the listing could: ' +
 });
 
 test('another copy: the differences first, each with its file and line', async () => {
-  const {page, requests} = await compared(sampleCopy());
+  const {page, requests, paths} = await compared(sampleCopy());
   assert.equal(await page.$eval('body', (b) => b.dataset.compare), '1');
   assert.equal(untimed(await status(page)), '2 differences from the other copy in 2 files: ' +
     'see them below. No problems found: every item gets the keys its lines give. ' +
@@ -616,9 +630,14 @@ test('another copy: the differences first, each with its file and line', async (
     Node.DOCUMENT_POSITION_FOLLOWING), 'the differences after the findings');
   assert.equal(await visible(page, 'a#save'), true);
   await assertPlain(page, 'differences');
-  // Check again compares again; other files chosen compare no more.
-  await awaitRun(page, () => page.click('#again'));
-  assert.equal(await page.$$eval('#differences li', (all) => all.length), 2);
+  // Check again compares again, where the other copy can be read again;
+  // other files chosen compare no more.
+  await checkAgain(page, paths);
+  if (engine === 'chromium') {
+    assert.equal(await page.$$eval('#differences li', (all) => all.length), 2);
+  } else {
+    assert.equal(await visible(page, '#compare-part'), false);
+  }
   await chooseFiles(page, filesOnDisk(readFixture('examples/sample')));
   assert.equal(await visible(page, '#compare-part'), false);
   assert.match(await status(page), /^No problems found/);
@@ -708,7 +727,8 @@ test('accessible: no violations in light and dark in every state, the words plai
     inputs.map((i) => [i.id, [...i.labels].map((l) => l.textContent).join()]));
   assert.deepEqual(labels,
     [['folder', 'Choose the folder…'], ['files', 'Choose the fifteen files…'],
-      ['other', 'Compare with another copy…']]);
+      ['answers', 'Score answer sheets…'], ['other', 'Compare with another copy…'],
+      ['other-files', 'Compare with another copy’s files…']]);
   assert.ok(await r.page.evaluate(() => document.documentElement.scrollWidth <= 320),
     'the page is wider than 320 px');
   for (const selector of ['pre#listing', '#findings .text', '#messages', '#scales-box']) {
@@ -819,5 +839,162 @@ test(`a ${bigMib} MiB TEST.TXT: progress shown, the listing right, the heap near
   }
   assert.deepEqual(leaving(requests), []);
   figures.push(`requests leaving the page, in every case: 0`);
+  await page.close();
+});
+
+// Files of one folder NAME, as a folder chosen in the file dialog gives
+// them (a path of the folder's name and the file's, and those of its
+// folders' files below), into the input ID; ENTRIES are [path in the
+// folder, text as char codes].  Waits until the run has ended.
+const inFolder = (page, name, entries, id = 'folder') => awaitRun(page, () => page.evaluate(
+  (name, entries, id) => {
+    const transfer = new DataTransfer();
+    for (const [at, text] of entries) {
+      const file = new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], at.split('/').pop());
+      Object.defineProperty(file, 'webkitRelativePath', {value: `${name}/${at}`});
+      transfer.items.add(file);
+    }
+    const input = document.getElementById(id);
+    input.files = transfer.files;
+    input.dispatchEvent(new Event('change'));
+  }, name, entries, id));
+
+// Drops the folders FOLDERS ([name, files (a Map)]) onto PAGE as a browser
+// without file handles drops them (their entries alone), and waits until
+// the run has ended.
+const dropFolders = (page, folders) => awaitRun(page, () => page.evaluate((folders) => {
+  const fileEntry = (name, text) => ({isFile: true, isDirectory: false, name,
+    file: (resolve) => resolve(new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], name))});
+  const items = folders.map(([name, entries]) => {
+    const folder = {isFile: false, isDirectory: true, name, createReader() {
+      let done = false;
+      return {readEntries(resolve) {
+        resolve(done ? [] : entries.map(([n, text]) => fileEntry(n, text)));
+        done = true;
+      }};
+    }};
+    return {kind: 'file', webkitGetAsEntry: () => folder};
+  });
+  const drop = new Event('drop', {bubbles: true, cancelable: true});
+  Object.defineProperty(drop, 'dataTransfer', {value: {items, files: []}});
+  document.body.dispatchEvent(drop);
+}, folders.map(([name, files]) => [name, asText(files)])));
+
+test('Check again where a file chosen may be a snapshot: never an outcome from old ' +
+  'bytes, the chooser opened, no save link until the files are chosen again', async () => {
+  // TEST.TXT made longer after it was chosen, as an edit of its last item
+  // would, and a key line added to KEY.D: a browser that cut them at their
+  // old size would list item 399 cut and lose a key.
+  const files = readFixture('examples/sample');
+  const paths = filesOnDisk(files);
+  const {page, requests} = await openPage(browser, pagePath);
+  await page.evaluateOnNewDocument(() => { window.showOpenFilePicker = undefined; });
+  await page.reload();
+  await page.waitForSelector('#names li');
+  await chooseFiles(page, paths);
+  assert.match(await status(page), /^No problems found/);
+  const longer = files.get('TEST.TXT').toString('latin1')
+    .replace(/(399\. [^\r]*)\r\n/, '$1, and longer than it was\r\n');
+  fs.writeFileSync(paths.find((p) => p.endsWith('TEST.TXT')), longer, 'latin1');
+  const keyD = paths.find((p) => p.endsWith('KEY.D'));
+  fs.writeFileSync(keyD, Buffer.concat([files.get('KEY.D').subarray(0, -1),
+    Buffer.from('395. T\r\n\x1a')]));
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#again')]);
+  assert.equal(await status(page), 'This browser cannot read the files again as they are ' +
+    'now: choose them again, in the window that opens.');
+  for (const id of ['#save-line', '#check-part', '#result', '#scales-part']) {
+    assert.equal(await visible(page, id), false, id);
+  }
+  await awaitRun(page, () => chooser.accept(paths));
+  // Read anew: what the files make now.
+  const dir = path.dirname(keyD);
+  assert.equal(await fileHash(await saved(page)), await outputHash(reference, dir));
+  assert.notEqual(await page.$eval('#save-line', (e) => e.textContent.replace(/\s+/g, ' ')),
+    'Save LISTING.TXT (25,343 bytes)');
+  // Dropped files are dropped again.
+  await dropFolders(page, [['sample', files]]);
+  await awaitRun(page, () => page.click('#again'));
+  assert.equal(await status(page), 'This browser cannot read dropped files again as they are ' +
+    'now: drop them onto this page again.');
+  assert.equal(await visible(page, '#save-line'), false);
+  assert.deepEqual(leaving(requests), []);
+  await page.close();
+});
+
+test('another copy of 839 differences: the first 500 shown, all counted; ' +
+  'its fifteen files chosen in an input', async () => {
+  // Every key's answer turned, every item's end changed.
+  const copy = readFixture('examples/sample');
+  for (const [name, bytes] of copy) {
+    const text = bytes.toString('latin1');
+    copy.set(name, Buffer.from(name === 'TEST.TXT' ? text.replace(/\.\r\n/g, '!\r\n')
+      : text.replace(/\. ([TF])\r/g, (m, a) => `. ${a === 'T' ? 'F' : 'T'}\r`), 'latin1'));
+  }
+  const {page, requests} = await openPage(browser, pagePath, 1280);
+  await chooseFiles(page, filesOnDisk(readFixture('examples/sample')));
+  const input = await page.$('input#other-files');
+  assert.equal(await input.evaluate((e) => e.multiple), true);
+  await awaitRun(page, () => input.uploadFile(...filesOnDisk(copy)));
+  assert.equal(await page.$eval('body', (b) => b.dataset.compare), '1');
+  assert.match(await status(page), /^839 differences from the other copy in 15 files: see the first 500 below\. /);
+  assert.equal(await page.$eval('#compare-summary', (e) => e.textContent),
+    'The first 500 of 839 differences are shown.');
+  assert.equal(await page.$$eval('#differences li', (all) => all.length), 500);
+  assert.deepEqual(leaving(requests), []);
+  await page.close();
+});
+
+test('what was chosen, told: two files of one name, a folder of none, ' +
+  'the folder read, a folder where a key file should be', async () => {
+  const sample = readFixture('examples/sample');
+  const {page} = await openPage(browser, pagePath);
+  // KEY.D in two folders dropped together: the first is read, and said.
+  const other = new Map([['KEY.D', Buffer.from('Scale D\r\n1. T\r\n', 'latin1')]]);
+  await dropFolders(page, [['sample', sample], ['copy', other]]);
+  assert.equal(await nameLine(page, 'KEY.D'),
+    'KEY.D: found, twice: in “sample” and “copy”; the one in “sample” is read');
+  assert.match(await status(page), /^KEY\.D is in both “sample” and “copy”: the one in “sample” is read; to read another, choose or drop its folder alone\. No problems found/);
+  // A folder that holds no file, and one that holds none of the fifteen.
+  await inFolder(page, 'empty', []);
+  assert.match(await status(page), /^The folder holds no files, none of the fifteen: /);
+  assert.equal(await visible(page, '#save-line'), false);
+  await inFolder(page, 'letters', [['README.TXT', 'Dear colleague']]);
+  assert.match(await status(page), /^The folder “letters” holds none of the fifteen files: choose the folder that holds KEY\.F to KEY\.L and TEST\.TXT\. /);
+  assert.equal(await page.$eval('#names-heading', (e) => e.textContent),
+    'The files read from the folder “letters”: 15 names not found');
+  // A folder named KEY.Pd, with a file in it, in place of the key file.
+  const entries = asText(sample).filter(([name]) => name !== 'KEY.Pd');
+  await inFolder(page, 'keys', [...entries, ['KEY.Pd/KEY.Pd', 'Scale Pd\r\n1. T\r\n']]);
+  assert.equal(await nameLine(page, 'KEY.Pd'), 'KEY.Pd: a folder, not a file');
+  assert.match(await status(page), /^KEY\.Pd is a folder, not a file: put the key file of that name in its place, then choose the folder again\./);
+  assert.equal(await page.$eval('#names-heading', (e) => e.textContent),
+    'The files read from the folder “keys”: 1 name not found');
+  await assertPlain(page, 'a folder for a file');
+  await page.close();
+});
+
+test('words a user can act on: the upload the browser asks about, a file not read ' +
+  'not called found, a Ctrl-Z offered away', async () => {
+  const {page} = await openPage(browser, pagePath);
+  // Before any choice, one sentence says what the browser's prompt means.
+  const intro = await page.evaluate(() => document.querySelector('main > p').textContent);
+  assert.match(intro.replace(/\s+/g, ' '), /your browser may call reading the files an “upload”, but they are read here and sent nowhere\./);
+  const sample = readFixture('examples/sample');
+  const utf16 = new Map(sample);
+  utf16.set('TEST.TXT', Buffer.from('\xff\xfe1\x00.\x00 \x00a\x00', 'latin1'));
+  await chooseFiles(page, filesOnDisk(utf16));
+  assert.equal(await page.$eval('#names-heading', (e) => e.textContent),
+    'The files read: 1 file not read');
+  assert.equal(await nameLine(page, 'TEST.TXT'),
+    'TEST.TXT: found, but saved as UTF-16 text, which cannot be read');
+  // A Ctrl-Z inside KEY.F: a copy without it, byte for byte what deleting it makes.
+  const ctrlZ = new Map(sample);
+  ctrlZ.set('KEY.F', Buffer.from('Scale F\r\n42. T\r\n55. \x1aT\r\n62. T\r\n\x1a', 'latin1'));
+  await chooseFiles(page, filesOnDisk(ctrlZ));
+  assert.match(await page.$eval('#findings .hint', (e) => e.textContent),
+    /^Most editors do not show a Ctrl-Z \(the \^Z above\): save this copy, the file without it, in place of the file, then check again\. Save KEY\.F without its Ctrl-Z \(31 bytes\)$/);
+  const clean = await saveLink(browser, page, '#findings .hint a', 'KEY.F',
+    path.join(scratch, `download${++dirs}`));
+  assert.equal(fs.readFileSync(clean, 'latin1'), 'Scale F\r\n42. T\r\n55. T\r\n62. T\r\n\x1a');
   await page.close();
 });
