@@ -20,14 +20,19 @@ check_run run;
 
 }  // namespace
 
-int check_files(bool json) {
-  findings_start(json);
-  bool trouble = false;
+bool check_key_files() {
+  bool read = true;
   std::memset(answer_table, ' ', sizeof answer_table);
   for (int scale = 1; scale < scale_count; ++scale) {
     key_file_name(scale, run.key_names[scale]);
-    if (!check_key_file(scale, run.key_names, &run.lines)) trouble = true;
+    if (!check_key_file(scale, run.key_names, &run.lines)) read = false;
   }
+  return read;
+}
+
+int check_files(bool json) {
+  findings_start(json);
+  bool trouble = !check_key_files();
   char name[] = "TEST.TXT";
   if (!check_item_file(name, &run.lines)) trouble = true;
   return trouble ? check_trouble : findings_serious() ? check_findings : check_clean;

@@ -21,4 +21,8 @@ constexpr int check_trouble = 2;   // a file could not be read (reported)
 // fixed, whatever the sizes of the files.
 int check_files(bool json);
 
+// The key files' part of check_files, with no findings_start: returns
+// false when one could not be read (reported).
+bool check_key_files();
+
 #endif  // ITEMKEYS_CHECK_H_

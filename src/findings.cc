@@ -16,8 +16,11 @@ struct rule_row {
   severity level;
   const char *message;
 };
+// The sheets' rows, the last ones, are empty where --score is left out.
+constexpr bool kept(rule r) { return sys_score || r < rule::other_codes; }
 const rule_row rules[] = {
-#define RULE(name, level, message) {sys_json ? #name : "", severity::level, message},
+#define RULE(name, level, message) \
+  {sys_json ? #name : "", severity::level, kept(rule::name) ? message : ""},
 #include "findings.def"
 #undef RULE
 };
@@ -209,6 +212,8 @@ struct writer_state {
   bool json;
   bool serious;
   sys_count differences;
+  int handle_after_stdout;  // findings_to's handle less sys_stdout
+  sys_count counts[4];      // by severity
 };
 writer_state writer;
 
@@ -243,6 +248,11 @@ void write(const finding_place &at, rule r, const fields &f) {
   const rule_row &row = rules[static_cast<int>(r)];
   if (row.level != severity::note) writer.serious = true;
   if (row.level == severity::difference) ++writer.differences;
+  ++writer.counts[static_cast<int>(row.level)];
+  // Elsewhere than standard output only for --score.
+  int handle = sys_score ? writer.handle_after_stdout + sys_stdout : sys_stdout;
+  if (handle == findings_nowhere) return;
+  if (handle != sys_stdout) out_use(handle);
   message m = {};
   build(&m, r, f);
   if (sys_json && writer.json) {
@@ -263,13 +273,18 @@ void write(const finding_place &at, rule r, const fields &f) {
     out_bytes(m.text, m.len);
   }
   out_bytes(sys_message_end, sizeof sys_message_end - 1);
+  if (handle != sys_stdout) out_use(sys_stdout);
 }
 
 }  // namespace
 
-void findings_start(bool json) { writer = {json, false, 0}; }
+void findings_start(bool json) { writer = {json, false, 0, 0, {}}; }
 
 bool findings_serious() { return writer.serious; }
+
+void findings_to(int handle) { writer.handle_after_stdout = handle - sys_stdout; }
+
+sys_count findings_count(severity level) { return writer.counts[static_cast<int>(level)]; }
 
 void report(const finding_place &at, rule r, const finding_values &v) {
   write(at, r, {v.n, v.b, v.s, v.lead, v.lead_len, nullptr, 0});

@@ -61,6 +61,15 @@ void report(const finding_place &at, rule r, const difference_values &v);
 // Whether an error or a warning was written since findings_start.
 bool findings_serious();
 
+// Sends the findings written from now on to handle H: standard output
+// (findings_start's choice), standard error, or findings_nowhere, where
+// they are counted and not written.
+constexpr int findings_nowhere = -1;
+void findings_to(int handle);
+
+// The count of findings of severity LEVEL written since findings_start.
+sys_count findings_count(severity level);
+
 // The count of differences written since findings_start.
 sys_count findings_differences();
 

@@ -19,8 +19,15 @@ std::size_t length;  // bytes in buffer
 bool wrote;          // a write to standard output was tried
 bool failed;         // a write failed: drop further output
 int failure;         // the error of the failed write
+int target = sys_stdout;  // where the buffer goes
 
 void flush() {
+  if (target != sys_stdout) {
+    int ignored;
+    if (length > 0) sys_write(target, buffer, length, &ignored);
+    length = 0;
+    return;
+  }
   if (length > 0 && !failed) {
     wrote = true;
     failed = !sys_write(sys_stdout, buffer, length, &failure);
@@ -59,6 +66,11 @@ void out_json(const char *s, std::size_t n) {
     put_bytes(escaped, u == '"' || u == '\\' ? 2 : sizeof escaped);
   }
   put_bytes("\"", 1);
+}
+
+void out_use(int handle) {
+  flush();
+  target = handle;
 }
 
 void out_newline() { put_bytes("\r\n", 2); }

@@ -20,6 +20,11 @@ void out_json(const char *s, std::size_t n);
 // Writes an empty line: the DOS line end alone.
 void out_newline();
 
+// Writes what is buffered, then sends what follows to handle H: sys_stdout
+// (from the start), or sys_stderr, whose failed writes are ignored, as
+// messages' are.
+void out_use(int handle);
+
 // Writes what is buffered.  Returns 0, or -1 after reporting
 // "itemkeys: write error: REASON" for the first failed write since the last
 // call; later output is written again.

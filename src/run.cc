@@ -1,9 +1,10 @@
 // The run sequence, the one place that calls the phases, and the command
 // line: without an option the listing; --check, --scales, --compare DIR,
-// --help or --version instead.  An argument that begins with "-" (or "/"
-// where the system takes it) and is no option fails the run; any other is
-// ignored, as batch files may pass anything, but for the one after
-// --compare, which is its folder whatever it begins with.
+// --score FILE, --help or --version instead.  An argument that begins with
+// "-" (or "/" where the system takes it) and is no option fails the run;
+// any other is ignored, as batch files may pass anything, but for the one
+// after --compare, --score and --codes, which is theirs whatever it begins
+// with.
 #include "run.h"
 
 #include <cstddef>
@@ -12,10 +13,12 @@
 #include "check.h"
 #include "compare.h"
 #include "error.h"
+#include "findings.h"
 #include "keys.h"
 #include "out.h"
 #include "report.h"
 #include "scales.h"
+#include "score.h"
 #include "sys.h"
 #include "tables.h"
 #include "text.h"
@@ -31,6 +34,7 @@ enum run_mode {
   check_mode,
   scales_mode,
   compare_mode,
+  score_mode,
   help_mode,
   version_mode,
   usage_mode
@@ -69,14 +73,24 @@ void usage_error(const char *before, const char *arg, const char *after) {
   report_failure(message, nullptr);
 }
 
+// The arguments of --score and --codes (the last ones).
+struct score_args {
+  char *file;
+  const char *codes;
+};
+
 // The mode that ARGV's options ask for, *JSON whether --json is among
-// them, and *DIR the folder after --compare (the last one's): --help wins
-// over --version, that over the rest, and --check over --scales.  An
-// unknown option, --compare without a folder, with an empty one or one
-// longer than compare_dir_max, or with --check or --scales, and --json
-// without --check, --scales or --compare, are told and give usage_mode.
-run_mode chosen_mode(int argc, char **argv, bool *json, const char **dir) {
+// them, *DIR the folder after --compare and *SCORE the arguments of
+// --score and --codes (the last ones'): --help wins over --version, that
+// over the rest, and --check over --scales.  An unknown option, --compare
+// without a folder, with an empty one or one longer than compare_dir_max,
+// or with --check or --scales, --score without a file's name or with
+// another mode, --codes without --score or without two codes, and --json
+// without --check, --scales, --compare or --score, are told and give
+// usage_mode.
+run_mode chosen_mode(int argc, char **argv, bool *json, const char **dir, score_args *score) {
   bool check = false, scales = false, compare = false, version = false, help = false;
+  bool sheets = false, codes = false;
   *json = false;
   for (int i = 1; i < argc; ++i) {
     const char *name = option_name(argv[i]);
@@ -86,6 +100,8 @@ run_mode chosen_mode(int argc, char **argv, bool *json, const char **dir) {
                  : is_named(name, "check")                                            ? &check
                  : is_named(name, "scales")                                           ? &scales
                  : is_named(name, "compare")                                          ? &compare
+                 : sys_score && is_named(name, "score")                               ? &sheets
+                 : sys_score && is_named(name, "codes")                               ? &codes
                  : sys_json && is_named(name, "json")                                 ? json
                                                                                       : nullptr;
     if (flag == nullptr) {
@@ -94,22 +110,38 @@ run_mode chosen_mode(int argc, char **argv, bool *json, const char **dir) {
     }
     *flag = true;
     if (flag == &compare) *dir = ++i < argc ? argv[i] : nullptr;
+    if (flag == &sheets) score->file = ++i < argc ? argv[i] : nullptr;
+    if (flag == &codes) score->codes = ++i < argc ? argv[i] : nullptr;
   }
   if (help || version) return help ? help_mode : version_mode;
-  const char *wrong = compare && *dir == nullptr ? "'--compare' needs the folder of the other copy"
-                      : compare && **dir == '\0' ? "'--compare' needs a folder's name, not \"\""
-                      : compare && std::strlen(*dir) > compare_dir_max
-                          ? "the folder's name after '--compare' is too long"
-                      : compare && (check || scales)
-                          ? "'--compare' goes without --check and --scales"
-                      : *json && !check && !scales && !compare
-                          ? "'--json' goes with --check, --scales or --compare"
-                          : nullptr;
+  sheets = sys_score && sheets;
+  codes = sys_score && codes;
+  const char *wrong =
+      compare && *dir == nullptr ? "'--compare' needs the folder of the other copy"
+      : compare && **dir == '\0' ? "'--compare' needs a folder's name, not \"\""
+      : compare && std::strlen(*dir) > compare_dir_max
+          ? "the folder's name after '--compare' is too long"
+      : compare && (check || scales)     ? "'--compare' goes without --check and --scales"
+      : sheets && score->file == nullptr ? "'--score' needs the file of the answer sheets"
+      : sheets && *score->file == '\0'   ? "'--score' needs a file's name, not \"\""
+      : sheets && (check || scales || compare)
+          ? "'--score' goes without --check, --scales and --compare"
+      : codes && !sheets ? "'--codes' goes with --score"
+      : codes && (score->codes == nullptr || !score_codes_valid(score->codes))
+          ? "'--codes' needs two codes, for True and then False, such as "
+            "--codes 10"
+      : *json && !check && !scales && !compare && !sheets
+          ? "'--json' goes with --check, --scales, --compare or --score"
+          : nullptr;
   if (wrong != nullptr) {
     usage_error(wrong, "", "");
     return usage_mode;
   }
-  return check ? check_mode : scales ? scales_mode : compare ? compare_mode : listing_mode;
+  return check     ? check_mode
+         : scales  ? scales_mode
+         : compare ? compare_mode
+         : sheets  ? score_mode
+                   : listing_mode;
 }
 
 // Writes the LINES, each with the system's line end.
@@ -125,6 +157,12 @@ void write_help() {
       sys_json ? "Usage: itemkeys [--check | --scales | --compare DIR] [--json]"
                : "Usage: itemkeys [--check | --scales | --compare DIR]",
       "       itemkeys --help | --version",
+  };
+  const char *const sheets[] = {
+      sys_json ? "       itemkeys --score FILE [--codes XY] [--json]"
+               : "       itemkeys --score FILE [--codes XY]",
+  };
+  const char *const about[] = {
       "Reads the answer keys KEY.F ... KEY.L and the items of TEST.TXT from the",
       "current directory and writes the annotated listing to standard output.",
       "",
@@ -135,8 +173,15 @@ void write_help() {
       "             write no listing; tell where it would differ from that of the",
       "             copy of the files in the folder DIR, as FILE:LINE: message",
   };
+  const char *const score[] = {
+      "  --score FILE",
+      "             write no listing; score the answer sheets in FILE with the keys",
+      "             (when --check finds no error or warning in them) and write the",
+      "             raw scores as CSV; findings on standard error",
+      "  --codes XY with --score: the answers X for True and Y for False (say 10)",
+  };
   const char *const json[] = {
-      "  --json     with --check, --scales or --compare: the same as JSON Lines"};
+      "  --json     with --check, --scales, --compare or --score: JSON Lines"};
   const char *const rest[] = {
       "  --help     show this text",
       "  --version  show the version",
@@ -148,7 +193,14 @@ void write_help() {
       "notes alone; 1 an error or a warning; 2 a file could not be read.  With",
       "--compare: 0 the same; 1 a difference; 2 a file or DIR could not be read.",
   };
+  const char *const score_status[] = {
+      "With --score: 0 every sheet scored, nothing found; 1 a finding, or keys",
+      "with errors or warnings; 2 a file could not be read.",
+  };
   write_lines(usage, sizeof usage / sizeof *usage);
+  if (sys_score) write_lines(sheets, 1);
+  write_lines(about, sizeof about / sizeof *about);
+  if (sys_score) write_lines(score, sizeof score / sizeof *score);
   if (sys_json) write_lines(json, 1);
   write_lines(rest, sizeof rest / sizeof *rest);
   if (sys_slash_options) {
@@ -157,6 +209,7 @@ void write_help() {
     write_lines(also, 1);
   }
   write_lines(status, sizeof status / sizeof *status);
+  if (sys_score) write_lines(score_status, sizeof score_status / sizeof *score_status);
 }
 
 void write_version() {
@@ -190,13 +243,37 @@ int key_sheet(bool json) {
   return 0;
 }
 
+// The scores of --score: the key files proven by the check's own reading,
+// its findings counted, not written; then read whole, and the sheets
+// scored.  FILE is named too when the keys are not proven and it fails.
+int score(char *file, const char *codes, bool json) {
+  findings_start(json);
+  findings_to(findings_nowhere);
+  bool read = check_key_files();
+  sys_count errors = findings_count(severity::error);
+  sys_count warnings = findings_count(severity::warning);
+  if (read && errors + warnings == 0) {
+    std::memset(answer_table, ' ', sizeof answer_table);
+    if (load_answer_keys()) return score_sheets(file, codes, json);
+    read = false;
+  }
+  if (text_open(file))
+    text_close();
+  else
+    read = false;
+  if (!read) return score_trouble;
+  score_tell_unproven(errors, warnings);
+  return score_findings;
+}
+
 }  // namespace
 
 int run_itemkeys(int argc, char **argv) {
   sys_start();
   bool json;
   const char *dir = nullptr;
-  run_mode mode = chosen_mode(argc, argv, &json, &dir);
+  score_args sheets = {nullptr, nullptr};
+  run_mode mode = chosen_mode(argc, argv, &json, &dir, &sheets);
   if (mode == usage_mode) return 2;
   int status = 0;
   int failed = 1;
@@ -215,6 +292,10 @@ int run_itemkeys(int argc, char **argv) {
       status = compare_files(dir, json);
       failed = compare_trouble;
       break;
+    case score_mode:
+      if (sys_score) status = score(sheets.file, sheets.codes, json);
+      failed = score_trouble;
+      break;
     case help_mode:
       write_help();
       break;
@@ -226,5 +307,6 @@ int run_itemkeys(int argc, char **argv) {
   }
   if (out_finish() != 0 || out_close() != 0) return failed;
   if (mode == compare_mode && status == compare_differ) compare_tell_count();
+  if (sys_score && mode == score_mode) score_tell_count();
   return status;
 }

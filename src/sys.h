@@ -68,6 +68,15 @@ constexpr bool sys_json = false;
 constexpr bool sys_json = true;
 #endif
 
+// Whether --score is there: everywhere unless the build leaves it out
+// with ITEMKEYS_NO_SCORE, as the MS-DOS build does: the segment has no
+// room for it (docs/HACKING.md tells what it would cost).
+#ifdef ITEMKEYS_NO_SCORE
+constexpr bool sys_score = false;
+#else
+constexpr bool sys_score = true;
+#endif
+
 // The byte that parts a folder's name from the name of a file in it; '/'
 // serves on MS-DOS and Windows too.
 #if defined(ITEMKEYS_DOS) || defined(_WIN32)

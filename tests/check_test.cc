@@ -246,9 +246,10 @@ TEST(Options, UnknownOptionsFail) {
       outcome r = run(files, mode + option);
       EXPECT_EQ(r.status, 2) << mode << option;
       EXPECT_EQ(r.out, "") << mode << option;
-      std::string said = option == "--json"
-                             ? "itemkeys: '--json' goes with --check, --scales or --compare"
-                             : "itemkeys: unknown option '" + option + "'";
+      std::string said =
+          option == "--json"
+              ? "itemkeys: '--json' goes with --check, --scales, --compare or --score"
+              : "itemkeys: unknown option '" + option + "'";
       EXPECT_EQ(r.err, system_lines(said + " (itemkeys --help lists the options)\n"))
           << mode << option;
     }

@@ -65,6 +65,12 @@ args.forEach((arg, i) => {
   const within = dir.endsWith('/') ? dir : dir + '/';
   for (const name of fs.readdirSync(dir)) files.push(diskFile(within + name));
 });
+// The file after --score, when it is not among those of the current
+// directory.
+args.forEach((arg, i) => {
+  const file = args[i + 1];
+  if (arg === '--score' && file && file.includes('/')) files.push(diskFile(file));
+});
 process.exitCode = glue.run(compiled, files, ['itemkeys', ...args], {
   out: (bytes) => writeAll(1, bytes),
   err: (bytes) => writeAll(2, bytes),
