@@ -198,6 +198,8 @@ const untimed = (text) => text.replace(/ Checked at \d\d:\d\d:\d\d\.$/, '');
 // instead: PATHS, the files chosen before, are chosen in it.
 async function checkAgain(page, paths) {
   if (engine === 'chromium') return awaitRun(page, () => page.click('#again'));
+  // Firefox has no pickers: the stand-ins of keepFiles go.
+  await page.evaluate(() => { window.showOpenFilePicker = window.showDirectoryPicker = undefined; });
   const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#again')]);
   return awaitRun(page, () => chooser.accept(paths));
 }
