@@ -79,12 +79,7 @@
     worker.onmessage = onWorkerMessage;
     worker.onerror = (event) => {
       event.preventDefault();
-      busy = false;
-      body.dataset.state = 'done';
-      body.dataset.exit = '1';
-      body.dataset.run = String(++runs);
-      $('progress').hidden = true;
-      setStatus(`The page could not run: ${event.message || 'its worker failed'}.`);
+      ended('1', `The page could not run: ${event.message || 'its worker failed'}.`);
     };
   }
 
@@ -177,19 +172,20 @@
     }
     if (ticket !== choices) return;   // a later choice runs instead
     if (!files) {
-      ended('The browser could not read the files: choose them again.');
+      ended('1', 'The browser could not read the files: choose them again.');
       return;
     }
     choice.files = files;
     start(files);
   }
 
-  // Ends what the user asked for with no run, saying TEXT.
-  function ended(text) {
-    body.dataset.state = 'done';
-    body.dataset.exit = '1';
-    body.dataset.run = String(++runs);
-    setStatus(text);
+  // Ends what the user asked for, its status EXIT, saying TEXT if given.
+  function ended(exit, text) {
+    busy = false;
+    $('progress').hidden = true;
+    if (text) setStatus(text);
+    Object.assign(body.dataset,
+      {state: 'done', exit, ms: (performance.now() - started).toFixed(1), run: String(++runs)});
   }
 
   // Hides what the last run showed.
@@ -229,7 +225,7 @@
       $('score-status').textContent =
         'The sheets cannot be scored until the findings above are fixed.';
       showPart('score-part');
-      ended($('status').textContent);
+      ended('1');
       return;
     }
     $('score-status').textContent = `Scoring ${sheets.name}…`;
@@ -257,10 +253,8 @@
       $('progress').value = m.total ? m.read / m.total : 1;
       $('progress').textContent = `${Math.round(100 * m.read / (m.total || 1))}%`;
     } else if (m.type === 'done') {
-      busy = false;
       finish(m);
     } else if (m.type === 'scored') {
-      busy = false;
       scored(m);
     }
   }
@@ -478,26 +472,10 @@
     if ($(id).getBoundingClientRect().bottom > window.innerHeight) $(id).scrollIntoView();
   });
 
-  // The fields of the CSV line LINE, separated by SEP, quoted as RFC 4180 has it.
-  function fields(line, sep) {
-    const out = [''];
-    for (let i = 0, quoted = false; i < line.length; ++i) {
-      const c = line[i];
-      if (c === '"' && (!quoted || line[i + 1] !== '"')) quoted = !quoted;
-      else if (c === sep && !quoted) out.push('');
-      else out[out.length - 1] += c;
-      if (c === '"' && quoted && line[i + 1] === '"') ++i;
-    }
-    return out;
-  }
-
-  // Shows the first sheets of the scores SCORES (the worker's) in a table:
-  // the id, each scale's raw score and the items unanswered.
+  // Shows the first sheets of SCORES (the worker's) in a table: the id,
+  // each scale's raw score and the items unanswered, by the CSV's header.
   function showScores(scores) {
-    const lines = scores.text.split('\n').filter(Boolean);
-    const rows = scores.lines - 1;
-    const sep = (/^"?id"?([,;\t])/.exec(lines[0]) || [0, ','])[1];
-    const head = fields(lines[0], sep);
+    const [head, ...shown] = scores.table;
     const columns = ['id', ...expected.slice(0, 14).map((n) => n.slice(4)), 'unanswered']
       .map((c) => head.indexOf(c));
     const table = $('scores');
@@ -507,20 +485,17 @@
       return tr;
     };
     table.tHead.replaceChildren(row(head, 'th'));
-    const shown = lines.slice(1, 21).filter((l, i) => i < rows);
-    table.tBodies[0].replaceChildren(...shown.map((l) => row(fields(l, sep), 'td')));
+    table.tBodies[0].replaceChildren(...shown.map((cells) => row(cells, 'td')));
     for (const th of table.querySelectorAll('th')) th.scope = th.closest('thead') ? 'col' : 'row';
-    table.caption.textContent = `SCORES.CSV has ${plural(rows, 'row', 'rows')} after its ` +
-      `header, one a sheet: the first ${number(shown.length)} here, with each scale’s raw ` +
-      'score and the items unanswered.';
+    table.caption.textContent = `SCORES.CSV has ${plural(scores.lines - 1, 'row', 'rows')} ` +
+      `after its header, one a sheet: the first ${number(shown.length)} here, with each ` +
+      'scale’s raw score and the items unanswered.';
     $('scores-box').hidden = !shown.length;
   }
 
   // Ends the scoring with the worker's results M.
   function scored(m) {
     const {status, scores, counts, findings, problem} = m;
-    body.dataset.state = 'done';
-    $('progress').hidden = true;
     const count = m.messages.find((l) => / scored/.test(l));
     const messages = m.messages.filter((l) => l !== count);
     $('messages').textContent = messages.map((line) => line + '\n').join('');
@@ -535,9 +510,9 @@
     } else {
       said = (count ? count.replace(/^itemkeys: (.)/, (x, c) => c.toUpperCase())
         : `${plural(Math.max(0, scores.lines - 1), 'sheet', 'sheets')} scored`) +
-        (!total ? ', with no error or warning.' : `: ${counted(counts)}, ` +
-          (total > findings.length ? `the first ${number(findings.length)} listed`
-            : 'each') + ' at its line below.');
+        (!total ? ', with no error or warning.' : total > findings.length
+          ? `: the first ${number(findings.length)} findings of ${number(total)} are listed ` +
+            'below, each at its line.' : `: see ${total > 1 ? 'them' : 'it'} below, each at its line.`);
     }
     $('score-status').textContent = said;
     if (scores.size && !problem) {
@@ -547,9 +522,8 @@
       showScores(scores);
     }
     showPart('score-part');
-    body.dataset.exit = body.dataset.score = String(status);
-    body.dataset.ms = (performance.now() - started).toFixed(1);
-    body.dataset.run = String(++runs);
+    body.dataset.score = String(status);
+    ended(String(status));
   }
 
   // Ends the run with the worker's results M.
@@ -561,8 +535,6 @@
       d.toUpperCase() === p.name.toUpperCase()) ? {...p, why: 'folder'} : p));
     problemsShown = problems;
     showNames(found);
-    body.dataset.state = 'done';
-    $('progress').hidden = true;
     $('messages').textContent = m.messages.map((line) => line + '\n').join('');
     const findings = showFindings(check);
     keysProven = check.status !== 2 && !problems.some((p) => p.name !== 'TEST.TXT') &&
@@ -601,12 +573,10 @@
     if (problems.some((p) => p.why === 'changed') && !choice.fresh) setAgain(choice.input);
     // On a small screen the outcome is below the choosers.
     showPart('outcome');
-    body.dataset.exit = String(listing.status);
     body.dataset.check = String(check.status);
     body.dataset.compare = m.compare ? String(m.compare.status) : '';
     $('compare-box').hidden = $('score-box').hidden = false;
-    body.dataset.ms = (performance.now() - started).toFixed(1);
-    body.dataset.run = String(++runs);
+    ended(String(listing.status));
   }
 
   // A choice of the kind KIND ('folder' or 'files'), its chooser INPUT:
@@ -713,7 +683,7 @@
     if (files.length) run(choice);
     else if (kind === 'folder') {
       hideOutcome();
-      ended(`The folder${choice.folder ? ` “${choice.folder}”` : ''} holds no files, none of ` +
+      ended('1', `The folder${choice.folder ? ` “${choice.folder}”` : ''} holds no files, none of ` +
         'the fifteen: choose the folder that holds KEY.F to KEY.L and TEST.TXT.');
     }
   };
@@ -763,7 +733,7 @@
     else if (lastChoice.fresh || !snapshots) run(lastChoice);
     else {
       hideOutcome();
-      ended(lastChoice.dropped ? 'This browser cannot read dropped files again as they are ' +
+      ended('1', lastChoice.dropped ? 'This browser cannot read dropped files again as they are ' +
         'now: drop them onto this page again.' : 'This browser cannot read the files again ' +
         'as they are now: choose them again, in the window that opens.');
       if (!lastChoice.dropped) $(lastChoice.input).click();

@@ -37,6 +37,8 @@ const previewSize = 256 * 1024;
 const shownFindings = 500;
 const shownLine = 200;
 const shownStart = 80;
+// The most answer sheets whose scores the page shows.
+const shownSheets = 20;
 
 // Text for BYTES: UTF-8 where they are, else the Windows code page that DOS
 // files mostly read right in.
@@ -442,6 +444,28 @@ function messageReader() {
   };
 }
 
+// The fields of the CSV line LINE, separated by SEP, quoted as RFC 4180 has it.
+function fields(line, sep) {
+  const out = [''];
+  for (let i = 0, quoted = false; i < line.length; ++i) {
+    const c = line[i];
+    if (c === '"' && (!quoted || line[i + 1] !== '"')) quoted = !quoted;
+    else if (c === sep && !quoted) out.push('');
+    else out[out.length - 1] += c;
+    if (c === '"' && quoted && line[i + 1] === '"') ++i;
+  }
+  return out;
+}
+
+// The scores' first lines of TEXT (the scores' start, without CRs), a
+// header and up to shownSheets sheets, as fields; the separator is the
+// header's after its first field (id).
+function firstRows(text, rows) {
+  const lines = text.split('\n').slice(0, Math.min(rows, shownSheets + 1));
+  const sep = (/^"?id"?([,;\t])/.exec(lines[0] || '') || [0, ','])[1];
+  return lines.map((l) => fields(l, sep));
+}
+
 // Scores the answer sheets SHEETS (a File) with the key files held:
 // {status, scores (as Collector.finish gives them), the findings on the
 // sheets, the messages of the tool, and why SHEETS could not be read}.
@@ -467,8 +491,10 @@ async function score(sheets) {
   const problems = new Map();
   const messages = [];
   problemsOf(others, [sheets.name], [file], [sheets.name], problems, messages);
-  return {status, scores: out.finish(), counts, findings, messages,
-    problem: problems.get(sheets.name)};
+  const scores = out.finish();
+  scores.table = firstRows(scores.text, scores.lines);
+  delete scores.text;
+  return {status, scores, counts, findings, messages, problem: problems.get(sheets.name)};
 }
 
 // Runs --compare --json over FILES (named NAMES) and the other copy CHOSEN

@@ -190,6 +190,7 @@ async function compared(other, scheme) {
   return {page, requests, paths};
 }
 const findingCount = (page) => page.$$eval('#findings li', (items) => items.length);
+const number = new Intl.NumberFormat('en').format;
 // A status as the page says it, the time of the check left out.
 const untimed = (text) => text.replace(/ Checked at \d\d:\d\d:\d\d\.$/, '');
 
@@ -752,15 +753,16 @@ test('accessible: no violations in light and dark in every state, the words plai
   await r.page.close();
 });
 
-// The SHA-256 of what COMMAND (an array) writes, run in DIR.
-function outputHash(command, dir) {
+// The SHA-256 of what COMMAND (an array) writes, run in DIR, which must
+// end with a status of STATUSES.
+function outputHash(command, dir, statuses = [0]) {
   return new Promise((resolve, reject) => {
     const child = spawn(command[0], command.slice(1),
       {cwd: dir, stdio: ['ignore', 'pipe', 'inherit']});
     const hash = crypto.createHash('sha256');
     child.stdout.on('data', (d) => hash.update(d));
     child.on('error', reject);
-    child.on('close', (code) => (code === 0 ? resolve(hash.digest('hex'))
+    child.on('close', (code) => (statuses.includes(code) ? resolve(hash.digest('hex'))
       : reject(new Error(`${command[0]}: status ${code}`))));
   });
 }
@@ -998,5 +1000,145 @@ test('words a user can act on: the upload the browser asks about, a file not rea
   const clean = await saveLink(browser, page, '#findings .hint a', 'KEY.F',
     path.join(scratch, `download${++dirs}`));
   assert.equal(fs.readFileSync(clean, 'latin1'), 'Scale F\r\n42. T\r\n55. T\r\n62. T\r\n\x1a');
+  await page.close();
+});
+
+// The sample's key files and its answer sheets, in a directory of their
+// own, with the paths of the key files and of ANSWERS.CSV.
+function scoringSet(keys = readFixture('examples/sample')) {
+  const dir = path.join(scratch, `score${++dirs}`);
+  writeFiles(dir, keys);
+  fs.copyFileSync(path.join(sourceDir, 'examples/sample/ANSWERS.CSV'),
+    path.join(dir, 'ANSWERS.CSV'));
+  return {dir, keys: [...keys.keys()].filter((n) => n !== 'ANSWERS.CSV')
+    .map((n) => path.join(dir, n)), answers: path.join(dir, 'ANSWERS.CSV')};
+}
+// Chooses the file ANSWERS in input#answers of PAGE and waits until it is scored.
+const chooseAnswers = async (page, answers) => {
+  const input = await page.$('input#answers');
+  return awaitRun(page, () => input.uploadFile(answers), 300000);
+};
+// What itemkeys --score NAME writes, run in DIR.
+const scoresOf = (dir, name) => outputHash([...reference, '--score', name], dir, [0, 1]);
+const scoreText = (page) => page.$eval('#score-status', (e) => e.textContent);
+
+test('answer sheets scored: the outcome first, each finding at its line, the first sheets ' +
+  'in a table, SCORES.CSV byte for byte, in the first screen at 1280 and 360 px', async () => {
+  const set = scoringSet();
+  const scores = readStored('examples/sample-scores.csv');
+  for (const [width, height] of [[1280, 800], [360, 740]]) {
+    const {page, requests} = await openPage(browser, pagePath, width, 'light', height);
+    assert.equal(await visible(page, 'label[for="answers"]'), false, 'before the check');
+    await chooseFiles(page, set.keys);
+    assert.equal(await page.$eval('#answers', (e) => e.accept), '.csv,.txt');
+    await chooseAnswers(page, set.answers);
+    assert.equal(await page.$eval('body', (b) => b.dataset.score), '1');
+    assert.equal(await scoreText(page),
+      '36 sheets scored, 1 with warnings: see it below, each at its line.');
+    assert.deepEqual(await page.$$eval('#score-findings li',
+      (all) => all.map((li) => [li.className, li.dataset.line, li.textContent])),
+    [['warning', '24', 'warning line 24: item 46 has the answer "Y", which is no code for ' +
+      'True or False, a blank or two marks; such answers (1 on this sheet) count as ' +
+      'unanswered']]);
+    // The table: the id, the fourteen raw scores and the unanswered count
+    // of the first sheets, as SCORES.CSV has them.
+    const csv = scores.toString('latin1').split('\r\n');
+    const head = csv[0].split(',');
+    const want = ['id', 'F', 'K', 'Hs', 'D', 'Hy', 'Pd', 'MfM', 'MfF', 'Pa', 'Pt', 'Sc', 'Ma',
+      'Si', 'L', 'unanswered'];
+    const pick = (line) => want.map((c) => line.split(',')[head.indexOf(c)].replace(/"/g, ''));
+    assert.deepEqual(await page.$$eval('#scores tr', (rows) => rows.map((r) =>
+      [...r.cells].map((c) => c.textContent))), [want, ...csv.slice(1, 21).map(pick)]);
+    assert.equal(await page.$eval('#scores caption', (e) => e.textContent),
+      'SCORES.CSV has 36 rows after its header, one a sheet: the first 20 here, with each ' +
+      'scale’s raw score and the items unanswered.');
+    assert.equal(await page.$eval('#save-scores', (e) => e.textContent),
+      `Save SCORES.CSV (${number(scores.length)} bytes)`);
+    const [said, link] = await page.evaluate(() => ['score-status', 'save-scores']
+      .map((id) => document.getElementById(id).getBoundingClientRect().toJSON()));
+    assert.ok(said.top > -1 && link.bottom <= height,
+      `${width} px: the score's outcome or its link out of the first screen`);
+    if (width === 1280) {
+      assert.equal(await page.$eval('#save-scores', (a) => a.getAttribute('download')),
+        'SCORES.CSV');
+      const file = await saveLink(browser, page, '#save-scores', 'SCORES.CSV',
+        path.join(scratch, `download${++dirs}`));
+      assert.ok(fs.readFileSync(file).equals(scores), 'SCORES.CSV differs');
+      assert.equal(await fileHash(file), await scoresOf(set.dir, 'ANSWERS.CSV'));
+      await assertPlain(page, 'scored');
+    }
+    assert.deepEqual(leaving(requests), []);
+    await page.close();
+  }
+});
+
+test('answer sheets with keys not proven: nothing scored, and why, alone', async () => {
+  const set = scoringSet(plantedWithText());
+  const {page} = await openPage(browser, pagePath, 1280);
+  await chooseFiles(page, set.keys);
+  await chooseAnswers(page, set.answers);
+  assert.equal(await scoreText(page),
+    'The sheets cannot be scored until the findings above are fixed.');
+  assert.equal(await visible(page, '#score-save-line'), false);
+  assert.equal(await visible(page, '#scores-box'), false);
+  assert.equal(await page.$$eval('#score-findings li', (all) => all.length), 0);
+  // Keys whose only finding is in TEST.TXT are proven.
+  const items = readFixture('examples/sample');
+  items.set('TEST.TXT', Buffer.from('1. An item\r\n', 'latin1'));
+  const other = scoringSet(items);
+  await chooseFiles(page, other.keys);
+  await chooseAnswers(page, other.answers);
+  assert.match(await scoreText(page), /^36 sheets scored/);
+  await page.close();
+});
+
+test('100,000 answer sheets: scored in about a second, the page responsive, the worker\'s ' +
+  'heap flat, SCORES.CSV equal to the tool\'s', {timeout: 600000}, async () => {
+  const set = scoringSet();
+  const big = path.join(set.dir, 'SHEETS.CSV');
+  const out = fs.createWriteStream(big);
+  const write = (s) => (out.write(s) ? null : new Promise((r) => out.once('drain', r)));
+  await write('id,' + Array.from({length: 399}, (x, i) => `Q${i + 1}`).join(',') + '\r\n');
+  let seed = 7;
+  for (let k = 0; k < 100000; ++k) {
+    let line = `P${k}`;
+    for (let i = 0; i < 399; ++i) {
+      seed = (seed * 1103515245 + 12345) >>> 0;
+      line += seed & 0x10000 ? ',T' : ',F';
+    }
+    await write(line + '\r\n');
+  }
+  await new Promise((resolve) => out.end(resolve));
+  const want = scoresOf(set.dir, 'SHEETS.CSV');
+  const {page, requests} = await openPage(browser, pagePath, 1280);
+  await chooseFiles(page, set.keys);
+  // The longest wait of the page's own timer while the sheets are scored.
+  await page.evaluate(() => {
+    window.longest = 0;
+    let last = performance.now();
+    setInterval(() => {
+      const now = performance.now();
+      window.longest = Math.max(window.longest, now - last);
+      last = now;
+    }, 20);
+  });
+  const heaps = await sampleHeaps(page);
+  const ms = await chooseAnswers(page, big);
+  const grown = heaps && await heaps.stop();
+  assert.match(await scoreText(page), /^100000 sheets scored/);
+  assert.equal(await page.$eval('#scores caption', (e) => e.textContent.slice(0, 38)),
+    'SCORES.CSV has 100,000 rows after its ');
+  const file = await saveLink(browser, page, '#save-scores', 'SCORES.CSV',
+    path.join(scratch, `download${++dirs}`));
+  assert.equal(await fileHash(file), await want, 'SCORES.CSV differs from the tool\'s');
+  const longest = await page.evaluate(() => window.longest);
+  assert.ok(longest < 250, `the page stood still for ${longest} ms`);
+  figures.push(`${engine}: 100,000 answer sheets (${fs.statSync(big).size} bytes) scored in ` +
+    `${(ms / 1000).toFixed(2)} s; the page's timer late by ${longest.toFixed(0)} ms at most` +
+    (grown ? `; worker heap grown by ${(grown.worker / 1048576).toFixed(1)} MiB` : ''));
+  if (grown) {
+    assert.ok(grown.worker < 32 * 1048576, `the worker's heap grew by ${grown.worker} bytes`);
+  }
+  assert.deepEqual(leaving(requests), []);
   await page.close();
 });
