@@ -510,9 +510,9 @@
     } else {
       said = (count ? count.replace(/^itemkeys: (.)/, (x, c) => c.toUpperCase())
         : `${plural(Math.max(0, scores.lines - 1), 'sheet', 'sheets')} scored`) +
-        (!total ? ', with no error or warning.' : total > findings.length
-          ? `: the first ${number(findings.length)} findings of ${number(total)} are listed ` +
-            'below, each at its line.' : `: see ${total > 1 ? 'them' : 'it'} below, each at its line.`);
+        (!total ? ', with no error or warning.' : (total > findings.length
+          ? `: the first ${number(findings.length)} findings of ${number(total)} are listed below`
+          : `: see ${total > 1 ? 'them' : 'it'} below`) + ', each at its line.');
     }
     $('score-status').textContent = said;
     if (scores.size && !problem) {
@@ -683,8 +683,9 @@
     if (files.length) run(choice);
     else if (kind === 'folder') {
       hideOutcome();
-      ended('1', `The folder${choice.folder ? ` “${choice.folder}”` : ''} holds no files, none of ` +
-        'the fifteen: choose the folder that holds KEY.F to KEY.L and TEST.TXT.');
+      const name = choice.folder ? ` “${choice.folder}”` : '';
+      ended('1', `The folder${name} holds no files, none of the fifteen: choose the folder ` +
+        'that holds KEY.F to KEY.L and TEST.TXT.');
     }
   };
   $('files').addEventListener('change', chosen('files', 'files'));

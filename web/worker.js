@@ -412,7 +412,8 @@ self.onmessage = async (event) => {
 };
 
 // The held files, as the glue reads them.
-const heldFiles = () => held.chosen.map((f, i) => readable(f, held.first[i] || new ArrayBuffer(0)));
+const heldFiles = () =>
+  held.chosen.map((f, i) => readable(f, held.first[i] || new ArrayBuffer(0)));
 
 // The findings that a run writes to standard error as FILE:LINE: SEVERITY:
 // MESSAGE, given in pieces: counted by severity, the first shownFindings

@@ -164,11 +164,14 @@ export async function saveLink(browser, page, selector, name, dir) {
     const landed = path.join(browser.downloads, name);
     fs.rmSync(landed, {force: true});
     await page.click(selector);
-    // Firefox makes NAME empty and writes NAME.part, then renames it NAME.
-    const writing = () => !fs.existsSync(landed) || fs.existsSync(landed + '.part');
-    for (let waited = 0; writing(); waited += 50) {
-      if (waited > 30000) throw new Error(`${name} was not saved`);
-      await new Promise((resolve) => setTimeout(resolve, 50));
+    // Firefox makes NAME empty and writes NAME.part, then renames it NAME:
+    // saved once NAME has bytes, no NAME.part and the same size twice.
+    const size = () => (fs.existsSync(landed + '.part') || !fs.existsSync(landed) ? 0
+      : fs.statSync(landed).size);
+    for (let waited = 0, last = 0; !(last && size() === last); waited += 100) {
+      if (waited > 120000) throw new Error(`${name} was not saved`);
+      last = size();
+      await new Promise((resolve) => setTimeout(resolve, 100));
     }
     fs.renameSync(landed, path.join(dir, name));
     return path.join(dir, name);

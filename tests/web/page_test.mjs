@@ -191,6 +191,8 @@ async function compared(other, scheme) {
 }
 const findingCount = (page) => page.$$eval('#findings li', (items) => items.length);
 const number = new Intl.NumberFormat('en').format;
+// Holds that TEXT begins with START.
+const begins = (text, start) => assert.equal(text.slice(0, start.length), start);
 // A status as the page says it, the time of the check left out.
 const untimed = (text) => text.replace(/ Checked at \d\d:\d\d:\d\d\.$/, '');
 
@@ -200,7 +202,9 @@ const untimed = (text) => text.replace(/ Checked at \d\d:\d\d:\d\d\.$/, '');
 async function checkAgain(page, paths) {
   if (engine === 'chromium') return awaitRun(page, () => page.click('#again'));
   // Firefox has no pickers: the stand-ins of keepFiles go.
-  await page.evaluate(() => { window.showOpenFilePicker = window.showDirectoryPicker = undefined; });
+  await page.evaluate(() => {
+    window.showOpenFilePicker = window.showDirectoryPicker = undefined;
+  });
   const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#again')]);
   return awaitRun(page, () => chooser.accept(paths));
 }
@@ -694,6 +698,16 @@ test('accessible: no violations in light and dark in every state, the words plai
       await page.evaluate((text) => window.disk.set('KEY.Hy', text), fixedHy);
       await awaitRun(page, () => page.click('#again'));
     }],
+    ['scored', async (page) => {
+      const set = scoringSet();
+      await chooseFiles(page, set.keys);
+      await chooseAnswers(page, set.answers);
+    }],
+    ['not scored', async (page) => {
+      const set = scoringSet(plantedWithText());
+      await chooseFiles(page, set.keys);
+      await chooseAnswers(page, set.answers);
+    }],
     ['a file changed', async (page) => {
       const paths = filesOnDisk(plantedWithText());
       await page.evaluate(() => { window.showOpenFilePicker = undefined; });
@@ -831,9 +845,11 @@ test(`a ${bigMib} MiB TEST.TXT: progress shown, the listing right, the heap near
       `${seconds.toFixed(1)} s; listing ${fs.statSync(file).size} bytes; heaps not told`);
   } else {
     const growth = grown.page + grown.worker;
-    figures.push(`${engine}, ${bigMib} MiB TEST.TXT (${size} bytes): done in ${seconds.toFixed(1)} s; ` +
+    figures.push(`${engine}, ${bigMib} MiB TEST.TXT (${size} bytes): ` +
+      `done in ${seconds.toFixed(1)} s; ` +
       `JS heap growth ${(growth / 1048576).toFixed(1)} MiB ` +
-      `(page ${(grown.page / 1048576).toFixed(1)}, worker ${(grown.worker / 1048576).toFixed(1)}; ` +
+      `(page ${(grown.page / 1048576).toFixed(1)}, ` +
+      `worker ${(grown.worker / 1048576).toFixed(1)}; ` +
       `${grown.taken} samples, ${grown.failed} failed); ` +
       `listing ${fs.statSync(file).size} bytes`);
     // Samples taken while the run went on, most of those tried.
@@ -940,7 +956,8 @@ test('another copy of 839 differences: the first 500 shown, all counted; ' +
   assert.equal(await input.evaluate((e) => e.multiple), true);
   await awaitRun(page, () => input.uploadFile(...filesOnDisk(copy)));
   assert.equal(await page.$eval('body', (b) => b.dataset.compare), '1');
-  assert.match(await status(page), /^839 differences from the other copy in 15 files: see the first 500 below\. /);
+  begins(await status(page),
+    '839 differences from the other copy in 15 files: see the first 500 below. ');
   assert.equal(await page.$eval('#compare-summary', (e) => e.textContent),
     'The first 500 of 839 differences are shown.');
   assert.equal(await page.$$eval('#differences li', (all) => all.length), 500);
@@ -957,20 +974,23 @@ test('what was chosen, told: two files of one name, a folder of none, ' +
   await dropFolders(page, [['sample', sample], ['copy', other]]);
   assert.equal(await nameLine(page, 'KEY.D'),
     'KEY.D: found, twice: in “sample” and “copy”; the one in “sample” is read');
-  assert.match(await status(page), /^KEY\.D is in both “sample” and “copy”: the one in “sample” is read; to read another, choose or drop its folder alone\. No problems found/);
+  begins(await status(page), 'KEY.D is in both “sample” and “copy”: the one in “sample” ' +
+    'is read; to read another, choose or drop its folder alone. No problems found');
   // A folder that holds no file, and one that holds none of the fifteen.
   await inFolder(page, 'empty', []);
   assert.match(await status(page), /^The folder holds no files, none of the fifteen: /);
   assert.equal(await visible(page, '#save-line'), false);
   await inFolder(page, 'letters', [['README.TXT', 'Dear colleague']]);
-  assert.match(await status(page), /^The folder “letters” holds none of the fifteen files: choose the folder that holds KEY\.F to KEY\.L and TEST\.TXT\. /);
+  begins(await status(page), 'The folder “letters” holds none of the fifteen files: ' +
+    'choose the folder that holds KEY.F to KEY.L and TEST.TXT. ');
   assert.equal(await page.$eval('#names-heading', (e) => e.textContent),
     'The files read from the folder “letters”: 15 names not found');
   // A folder named KEY.Pd, with a file in it, in place of the key file.
   const entries = asText(sample).filter(([name]) => name !== 'KEY.Pd');
   await inFolder(page, 'keys', [...entries, ['KEY.Pd/KEY.Pd', 'Scale Pd\r\n1. T\r\n']]);
   assert.equal(await nameLine(page, 'KEY.Pd'), 'KEY.Pd: a folder, not a file');
-  assert.match(await status(page), /^KEY\.Pd is a folder, not a file: put the key file of that name in its place, then choose the folder again\./);
+  begins(await status(page), 'KEY.Pd is a folder, not a file: put the key file of that ' +
+    'name in its place, then choose the folder again.');
   assert.equal(await page.$eval('#names-heading', (e) => e.textContent),
     'The files read from the folder “keys”: 1 name not found');
   await assertPlain(page, 'a folder for a file');
@@ -982,7 +1002,8 @@ test('words a user can act on: the upload the browser asks about, a file not rea
   const {page} = await openPage(browser, pagePath);
   // Before any choice, one sentence says what the browser's prompt means.
   const intro = await page.evaluate(() => document.querySelector('main > p').textContent);
-  assert.match(intro.replace(/\s+/g, ' '), /your browser may call reading the files an “upload”, but they are read here and sent nowhere\./);
+  assert.ok(intro.replace(/\s+/g, ' ').includes('your browser may call reading the files ' +
+    'an “upload”, but they are read here and sent nowhere.'), intro);
   const sample = readFixture('examples/sample');
   const utf16 = new Map(sample);
   utf16.set('TEST.TXT', Buffer.from('\xff\xfe1\x00.\x00 \x00a\x00', 'latin1'));
@@ -995,8 +1016,9 @@ test('words a user can act on: the upload the browser asks about, a file not rea
   const ctrlZ = new Map(sample);
   ctrlZ.set('KEY.F', Buffer.from('Scale F\r\n42. T\r\n55. \x1aT\r\n62. T\r\n\x1a', 'latin1'));
   await chooseFiles(page, filesOnDisk(ctrlZ));
-  assert.match(await page.$eval('#findings .hint', (e) => e.textContent),
-    /^Most editors do not show a Ctrl-Z \(the \^Z above\): save this copy, the file without it, in place of the file, then check again\. Save KEY\.F without its Ctrl-Z \(31 bytes\)$/);
+  assert.equal(await page.$eval('#findings .hint', (e) => e.textContent),
+    'Most editors do not show a Ctrl-Z (the ^Z above): save this copy, the file without ' +
+    'it, in place of the file, then check again. Save KEY.F without its Ctrl-Z (31 bytes)');
   const clean = await saveLink(browser, page, '#findings .hint a', 'KEY.F',
     path.join(scratch, `download${++dirs}`));
   assert.equal(fs.readFileSync(clean, 'latin1'), 'Scale F\r\n42. T\r\n55. T\r\n62. T\r\n\x1a');
@@ -1089,6 +1111,16 @@ test('answer sheets with keys not proven: nothing scored, and why, alone', async
   await chooseFiles(page, other.keys);
   await chooseAnswers(page, other.answers);
   assert.match(await scoreText(page), /^36 sheets scored/);
+  // Sheets that cannot be read: what to do, in plain words.
+  const utf16 = path.join(other.dir, 'U16.CSV');
+  fs.writeFileSync(utf16, Buffer.from('\xff\xfei\x00d\x00', 'latin1'));
+  await chooseAnswers(page, utf16);
+  assert.equal(await page.$eval('body', (b) => b.dataset.score), '2');
+  assert.equal(await scoreText(page), 'U16.CSV is saved as UTF-16 text, which cannot be ' +
+    'read: save it again with another encoding (in Notepad: Save as, then Encoding), then ' +
+    'choose the answer sheets again.');
+  assert.equal(await visible(page, '#score-save-line'), false);
+  await assertPlain(page, 'sheets in UTF-16');
   await page.close();
 });
 
