@@ -18,9 +18,12 @@ set_target_properties(itemkeys_dos PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
   LINK_DEPENDS ${itemkeys_src_dir}/dos.ld)
 target_include_directories(itemkeys_dos PRIVATE ${itemkeys_src_dir})
-# --score is left out (ITEMKEYS_NO_SCORE): with it the program, its data
-# and the stack would pass the segment's end (docs/HACKING.md).
-target_compile_definitions(itemkeys_dos PRIVATE ITEMKEYS_DOS ITEMKEYS_NO_SCORE)
+# --score is left out (ITEMKEYS_NO_SCORE) unless ITEMKEYS_DOS_SCORE is on:
+# with it the program, its data and the stack pass the segment's end
+# (docs/HACKING.md).
+option(ITEMKEYS_DOS_SCORE "Put --score into ITEMKEYS.COM (it does not fit)" OFF)
+target_compile_definitions(itemkeys_dos PRIVATE ITEMKEYS_DOS
+  $<$<NOT:$<BOOL:${ITEMKEYS_DOS_SCORE}>>:ITEMKEYS_NO_SCORE>)
 # What the program cannot be built without, after the user's and the
 # build type's flags (so that -Oz wins over -O3):
 #   -m16              real-mode code for a 386 or later (32-bit operations

@@ -19,7 +19,8 @@ std::size_t length;  // bytes in buffer
 bool wrote;          // a write to standard output was tried
 bool failed;         // a write failed: drop further output
 int failure;         // the error of the failed write
-int target = sys_stdout;  // where the buffer goes
+// Where the buffer goes.
+int target = sys_stdout;
 
 void flush() {
   if (target != sys_stdout) {

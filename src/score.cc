@@ -1,7 +1,7 @@
 // The scoring of answer sheets.
-//   - The keys: answer_table's rows become, in its own bytes, two masks an
-//     item (the scales that key it T, and F), each row read before its
-//     bytes are written over (4 bytes an item, at or before its row's).
+//   - The keys: a list of each scale's keyed items with the answer that
+//     counts, cut to the items that the sheets have once their count is
+//     known; the keys past it count as unanswered on every sheet.
 //   - The sheets: read a piece at a time through the DOS-text reader, each
 //     byte through a state machine of the sheet's form; a field is kept
 //     only up to field_keep bytes, the id up to id_keep, so memory stays
@@ -9,8 +9,8 @@
 //     id_keep bytes until a ",", ";" or tab outside quotes (wide, with that
 //     separator) or the line's end or id_keep bytes (answer strings); then
 //     the kept bytes go through the form's machine as any line's do.
-//   - An answer is tallied at once: the scales of its mask get a point or
-//     an unanswered item, the sheet's totals a count.
+//   - An answer is kept as what it is, by item, and counted in the sheet's
+//     totals; at the sheet's end each scale's list is held against them.
 //   - At a line's end the sheet is judged: a header (the first line, its
 //     answers mostly no codes), a refusal (the first sheet's answers mostly
 //     one pair of other codes), or a sheet, whose row is written, with its
@@ -33,6 +33,7 @@
 namespace {
 
 enum answer : unsigned char { as_true, as_false, as_none, as_double, as_invalid };
+constexpr unsigned char slow_byte = 255;
 
 constexpr std::size_t id_keep = key_line_keep;
 constexpr std::size_t field_keep = 24;
@@ -72,9 +73,8 @@ enum class at : unsigned char {
 
 // The counts of the sheet in hand.
 struct tally {
-  sys_count score[scale_count];
-  sys_count missed[scale_count];
-  sys_count unanswered, doubled, invalid, trues;
+  sys_count answers[as_invalid + 1];  // by what they are
+  sys_count invalid;
   sys_count bad_item;  // the item of the first answer that is no code
   char bad[shown_keep * 4 + 4];
   unsigned char pair[2];  // the first two single-byte codes that are no answer
@@ -89,7 +89,10 @@ struct score_run {
   sheet_form form;
   char sep;
   answer single[256];  // what a field of one byte is
-  bool words;          // True and False count (no --codes)
+  // The same for a byte that makes a field alone when the separator
+  // follows it, or slow_byte for whitespace, a quote and the separator.
+  unsigned char fast[256];
+  bool words;  // True and False count (no --codes)
   // The line in hand: where its reading stands, its field (0: the id),
   // and the bytes of the field kept: at buf, up to cap, len counted (to
   // cap + 1), end the length up to its last byte that is no whitespace.
@@ -105,6 +108,7 @@ struct score_run {
   char first[id_keep];
   std::size_t first_len;
   bool first_quotes, first_content;
+  bool decided_here;  // the form was decided on the line in hand
   // The file.
   sys_count line;               // the line in hand, from 1
   bool counted;                 // the count of answers is known
@@ -113,6 +117,11 @@ struct score_run {
   sys_count count_line;         // the line that set it
   unsigned last_keyed;          // the last item any scale keys
   sys_count past[scale_count];  // keyed items past the count, by scale
+  // The keys: scale S's from keyed[list_start[S]] up to keyed[list_start[S + 1]], each an
+  // item and, in bit 15, the answer that counts (0 T, 1 F).
+  std::uint16_t keyed[(scale_count - 1) * item_rows];
+  int list_start[scale_count + 1];
+  answer item_answer[item_rows];  // the sheet's, by item
   sys_count sheets, with_errors, with_warnings;
   bool refused, done;
   sys_count ids_held;
@@ -121,44 +130,33 @@ struct score_run {
 };
 score_run run;
 
-unsigned char *mask_bytes() { return reinterpret_cast<unsigned char *>(answer_table); }
-
-// The scales that key ITEM T (WHICH 0) or F (1).
-unsigned mask_of(sys_count item, int which) {
-  if (item >= static_cast<sys_count>(item_rows)) return 0;
-  const unsigned char *m = mask_bytes() + 4 * item + 2 * static_cast<unsigned>(which);
-  return m[0] | static_cast<unsigned>(m[1]) << 8;
-}
-
 void tell(score_run *r, sys_count line, rule what, const finding_values &v) {
   report({r->name, line, nullptr, 0}, what, v);
 }
 
-// Turns answer_table into the masks, telling each key that is neither T
-// nor F, which no answer scores.
+// Lists the keys of answer_table, telling each that is neither T nor F,
+// which no answer scores.
 void take_keys(score_run *r) {
-  unsigned char *m = mask_bytes();
+  int n = 0;
   r->last_keyed = 0;
-  for (int item = 0; item < item_rows; ++item) {
-    unsigned t = 0, f = 0;
-    for (int s = 1; s < scale_count; ++s) {
+  for (int s = 1; s < scale_count; ++s) {
+    r->list_start[s] = n;
+    for (int item = 1; item < item_rows; ++item) {
       char k = answer_table[item][s];
-      if (k == 'T') t |= 1u << s;
-      if (k == 'F') f |= 1u << s;
-      if (k == 'T' || k == 'F' || k == ' ' || item == 0) continue;
+      if (k == 'T' || k == 'F') {
+        r->keyed[n++] = static_cast<std::uint16_t>(item | (k == 'F' ? 0x8000 : 0));
+        if (static_cast<unsigned>(item) > r->last_keyed)
+          r->last_keyed = static_cast<unsigned>(item);
+        continue;
+      }
+      if (k == ' ') continue;
       char name[key_name_size];
       key_file_name(s, name);
       finding_values v = {{static_cast<sys_count>(item)}, {static_cast<unsigned char>(k)}};
       report({name, 0, nullptr, 0}, rule::odd_answer, v);
     }
-    if (item == 0) t = f = 0;
-    if ((t | f) != 0) r->last_keyed = static_cast<unsigned>(item);
-    unsigned char *at = m + 4 * item;
-    at[0] = static_cast<unsigned char>(t);
-    at[1] = static_cast<unsigned char>(t >> 8);
-    at[2] = static_cast<unsigned char>(f);
-    at[3] = static_cast<unsigned char>(f >> 8);
   }
+  r->list_start[scale_count] = n;
 }
 
 // Sets what one byte is: the codes of CODES (or T and F) in either case,
@@ -200,29 +198,20 @@ answer judge(const score_run *r, const char *s, std::size_t n) {
   return as_invalid;
 }
 
-// Counts ITEM's answer A, the N bytes at S, on the sheet in hand.
-inline void count(score_run *r, sys_count item, answer a, const char *s, std::size_t n) {
+// Notes the first answer that is no code, the N bytes at S, of ITEM, and
+// the pair of codes the sheet may be written in.
+__attribute__((noinline)) void note_invalid(score_run *r, sys_count item, const char *s,
+                                            std::size_t n) {
   tally &t = r->t;
-  unsigned hit = 0, miss = 0;
-  if (a == as_true) {
-    ++t.trues;
-    hit = mask_of(item, 0);
-  } else if (a == as_false) {
-    hit = mask_of(item, 1);
-  } else {
-    ++t.unanswered;
-    miss = mask_of(item, 0) | mask_of(item, 1);
-    if (a == as_double) ++t.doubled;
-  }
-  for (; hit != 0; hit &= hit - 1) ++t.score[__builtin_ctz(hit)];
-  for (; miss != 0; miss &= miss - 1) ++t.missed[__builtin_ctz(miss)];
-  if (a != as_invalid) return;
   if (t.invalid++ == 0) {
     t.bad_item = item;
     std::size_t k = 0;
     for (std::size_t i = 0; i < n && i < shown_keep; ++i)
       k += show_byte(static_cast<unsigned char>(s[i]), t.bad + k);
-    if (n > shown_keep) std::memcpy(t.bad + k, "...", 3), k += 3;
+    if (n > shown_keep) {
+      std::memcpy(t.bad + k, "...", 3);
+      k += 3;
+    }
     t.bad[k] = '\0';
   }
   unsigned char c = static_cast<unsigned char>(s[0]);
@@ -234,6 +223,13 @@ inline void count(score_run *r, sys_count item, answer a, const char *s, std::si
     ++t.pair_count;
     return;
   }
+}
+
+// Counts ITEM's answer A, the N bytes at S, on the sheet in hand.
+inline void count(score_run *r, sys_count item, answer a, const char *s, std::size_t n) {
+  ++r->t.answers[a];
+  if (item < static_cast<sys_count>(item_rows)) r->item_answer[item] = a;
+  if (a == as_invalid) note_invalid(r, item, s, n);
 }
 
 // Starts a field: the id's, or an answer's.
@@ -302,9 +298,10 @@ void feed_wide(score_run *r, const char *p, const char *end) {
   while (p < end) {
     if (r->state == at::field_start && r->field_index > 0) {
       // The common shape: one byte an answer, then the separator.
-      while (end - p >= 2 && p[1] == sep && p[0] != sep && p[0] != '"' &&
-             !is_space(static_cast<unsigned char>(p[0]))) {
-        count(r, r->field_index++, r->single[static_cast<unsigned char>(p[0])], p, 1);
+      unsigned char a;
+      while (end - p >= 2 && p[1] == sep &&
+             (a = r->fast[static_cast<unsigned char>(p[0])]) != slow_byte) {
+        count(r, r->field_index++, static_cast<answer>(a), p, 1);
         p += 2;
         r->t.content = true;
       }
@@ -342,8 +339,13 @@ void feed(score_run *r, const char *p, std::size_t n);
 // kept bytes of the first line in it.
 void decide(score_run *r, char sep) {
   r->form = sep != 0 ? sheet_form::wide : sheet_form::strings;
+  r->decided_here = true;
   r->sep = sep;
   r->state = sep != 0 ? at::field_start : at::lead;
+  for (int c = 0; c < 256; ++c) {
+    bool slow = c == sep || c == '"' || is_space(static_cast<unsigned char>(c));
+    r->fast[c] = slow ? slow_byte : static_cast<unsigned char>(r->single[c]);
+  }
   feed(r, r->first, r->first_len);
 }
 
@@ -432,14 +434,26 @@ void out_column(const char *text, int k) {
   if (k >= scale_count - 1) out_text("_unanswered");
 }
 
-// Column K's count on the sheet in hand.
-sys_count column_count(const score_run *r, int k) {
-  const tally &t = r->t;
-  int s = k % (scale_count - 1) + 1;
-  if (k < scale_count - 1) return t.score[s];
-  if (k < 2 * (scale_count - 1)) return t.missed[s] + r->past[s];
-  const sys_count total[] = {t.unanswered, t.doubled, t.invalid, t.trues};
-  return total[k - 2 * (scale_count - 1)];
+// The counts of the sheet in hand, by column: each scale's keys held
+// against its answers.
+void column_counts(const score_run *r, sys_count *counts) {
+  constexpr int scales = scale_count - 1;
+  for (int s = 1; s < scale_count; ++s) {
+    sys_count hit = 0, missed = r->past[s];
+    for (int k = r->list_start[s]; k < r->list_start[s + 1]; ++k) {
+      unsigned e = r->keyed[k];
+      answer a = r->item_answer[e & 0x3ff];
+      hit += a == static_cast<answer>(e >> 15);
+      missed += a >= as_none;
+    }
+    counts[s - 1] = hit;
+    counts[scales + s - 1] = missed;
+  }
+  const sys_count *by = r->t.answers;
+  counts[2 * scales] = by[as_none] + by[as_double] + by[as_invalid];
+  counts[2 * scales + 1] = by[as_double];
+  counts[2 * scales + 2] = by[as_invalid];
+  counts[2 * scales + 3] = by[as_true];
 }
 
 char out_sep(const score_run *r) { return r->form == sheet_form::wide ? r->sep : ','; }
@@ -455,6 +469,8 @@ void write_header(const score_run *r) {
 // Writes the row of the sheet in hand, its counts if SCORED.
 void write_row(const score_run *r, bool scored) {
   std::size_t n = r->id_len > id_keep ? id_keep : r->id_len;
+  sys_count counts[columns];
+  if (scored) column_counts(r, counts);
   char sep[] = {out_sep(r), '\0'};
   if (sys_json && r->json) {
     out_text("{\"id\":");
@@ -462,7 +478,7 @@ void write_row(const score_run *r, bool scored) {
     for (int k = 0; k < columns; ++k) {
       out_column(",\"", k);
       if (scored)
-        out_number("\":", column_count(r, k));
+        out_number("\":", counts[k]);
       else
         out_text("\":null");
     }
@@ -480,7 +496,7 @@ void write_row(const score_run *r, bool scored) {
   if (quote) out_text("\"");
   for (int k = 0; k < columns; ++k)
     if (scored)
-      out_number(sep, column_count(r, k));
+      out_number(sep, counts[k]);
     else
       out_text(sep);
   out_newline();
@@ -491,9 +507,17 @@ void take_count(score_run *r, sys_count answers) {
   r->counted = true;
   r->expected = answers;
   r->count_line = r->line;
-  for (sys_count item = answers + 1; item <= r->last_keyed; ++item)
-    for (unsigned m = mask_of(item, 0) | mask_of(item, 1); m != 0; m &= m - 1)
-      ++r->past[__builtin_ctz(m)];
+  int n = 0;
+  for (int s = 1; s < scale_count; ++s) {
+    int from = r->list_start[s];
+    r->list_start[s] = n;
+    for (int k = from; k < r->list_start[s + 1]; ++k)
+      if ((r->keyed[k] & 0x3ffu) <= answers)
+        r->keyed[n++] = r->keyed[k];
+      else
+        ++r->past[s];
+  }
+  r->list_start[scale_count] = n;
   if (r->last_keyed > answers)
     tell(r, r->line, rule::keys_past, {{r->last_keyed, answers, answers + 1}});
 }
@@ -544,6 +568,9 @@ void end_line(score_run *r) {
   }
   if (r->form == sheet_form::strings && r->state == at::id) end_field(r);
   if (r->t.content) end_sheet(r);
+  // A line of whitespace alone (tabs) decides nothing.
+  if (r->decided_here && !r->first_content && !r->t.content) r->form = sheet_form::undecided;
+  r->decided_here = false;
   ++r->line;
   r->first_len = 0;
   r->first_quotes = r->first_content = false;
@@ -603,7 +630,7 @@ int score_sheets(char *name, const char *codes, bool json) {
   r->sheets = r->with_errors = r->with_warnings = 0;
   std::memset(r->past, 0, sizeof r->past);
   r->first_len = 0;
-  r->first_quotes = r->first_content = false;
+  r->first_quotes = r->first_content = r->decided_here = false;
   r->t = {};
   r->field_index = 0;
   r->state = at::field_start;

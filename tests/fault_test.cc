@@ -57,7 +57,7 @@ bool one_message(const std::string &err) {
   std::string what = err.substr(head.size(), colon - head.size());
   if (what == "../other") return true;
   if (what.compare(0, 9, "../other/") == 0) what.erase(0, 9);
-  if (what == "TEST.TXT" || what == "write error") return true;
+  if (what == "TEST.TXT" || what == "write error" || what == "ANSWERS.CSV") return true;
   if (what.compare(0, 4, "KEY.") != 0 || what.size() == 4) return false;
   for (std::size_t i = 4; i < what.size(); ++i)
     if (!std::isalpha(static_cast<unsigned char>(what[i]))) return false;
@@ -212,6 +212,72 @@ TEST(Faults, EveryCallOfACompare) {
   // is the folder's, opened to tell it is one).
   every_fault(dir, "--compare ../other", 2, "itemkeys: 3 differences in 2 files\n",
               {"read 1 eio; close 2 eio"});
+}
+
+// The scoring of answer sheets that span blocks and output buffers, run
+// once for every fault of every call: EINTR and short transfers leave it as
+// it was; any other fault gives status 2, one message on standard error
+// (the count line is not told) and rows that are the start of the clean
+// ones.
+TEST(Faults, EveryCallOfAScore) {
+  scratch_dir scratch;
+  fs::path dir = scratch.path / "run";
+  fs::create_directory(dir);
+  write_fault_inputs(dir);
+  bool small = sys_block_size < 1024;
+  int items = small ? 20 : 399, sheets = small ? 3 : 1200;
+  std::string csv = "id";
+  for (int i = 1; i <= items; ++i) csv += ",Q" + std::to_string(i);
+  csv += "\r\n";
+  for (int k = 0; k < sheets; ++k) {
+    csv += "P" + std::to_string(k);
+    for (int i = 1; i <= items; ++i) csv += (i * 7 + k) % 3 == 0 ? ",F" : ",T";
+    csv += "\r\n";
+  }
+  write_file(dir / "ANSWERS.CSV", csv);
+  if (!small) {
+    ASSERT_GT(csv.size(), 2 * sys_block_size);
+  }
+  const std::string args = "--score ANSWERS.CSV";
+  outcome clean = run_faulty(dir, args, "", dir / ".." / "counts");
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  ASSERT_EQ(clean.err, "itemkeys: " + std::to_string(sheets) + " sheets scored\n");
+  if (!small) {
+    ASSERT_GT(clean.out.size(), sys_out_size);
+  }
+  std::map<std::string, long> counts;
+  std::istringstream in(read_file(dir / ".." / "counts"));
+  for (std::string call; in >> call;) in >> counts[call];
+  const std::map<std::string, std::vector<std::string>> effects = {
+      {"open", {"eacces", "eintr"}},
+      {"read", {"eio", "eintr", "short"}},
+      {"write", {"enospc", "epipe", "eintr", "short"}},
+      {"close", {"eio", "eintr"}},
+  };
+  int points = 0;
+  for (const auto &[call, kinds] : effects) {
+    ASSERT_GT(counts[call], 0) << call;
+    for (long n = 1; n <= counts[call]; ++n)
+      for (const std::string &effect : kinds) {
+        std::string plan = call + " " + std::to_string(n) + " " + effect;
+        SCOPED_TRACE(plan);
+        outcome r = run_faulty(dir, args, plan);
+        ++points;
+        if (effect == "short" || effect == "eintr") {
+          EXPECT_EQ(r.status, clean.status);
+          EXPECT_EQ(r.err, clean.err);
+          EXPECT_TRUE(r.out == clean.out);
+          continue;
+        }
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(one_message(r.err)) << r.err;
+        EXPECT_EQ(r.out, clean.out.substr(0, r.out.size()));
+      }
+  }
+  EXPECT_EQ(counts["seek"], 0);
+  std::printf("fault points run, %s: %d (open %ld, read %ld, write %ld, close %ld calls)\n",
+              args.c_str(), points, counts["open"], counts["read"], counts["write"],
+              counts["close"]);
 }
 
 // A key file that keys just as an earlier one is no copy of it when either

@@ -34,9 +34,9 @@ constexpr bool check_memory = true;
 // Runs the tool in DIR with the arguments ARGS, with standard output to
 // DIR/out and standard error to DIR/err, after the shell commands BEFORE
 // (in DIR) if any; prints its peak resident memory as that of WHAT and
-// checks that it stays under 2 MiB.  Returns the exit status.
+// checks that it stays under BOUND_KIB (2 MiB).  Returns the exit status.
 int huge_run(const fs::path &dir, const char *what, const std::string &before = "",
-             const std::vector<std::string> &args = {}) {
+             const std::vector<std::string> &args = {}, long bound_kib = 2 * 1024) {
   if (!before.empty()) {
     EXPECT_EQ(std::system(("cd '" + dir.string() + "' && " + before).c_str()), 0);
   }
@@ -63,7 +63,7 @@ int huge_run(const fs::path &dir, const char *what, const std::string &before = 
   fs::remove(peak);
   std::printf("peak memory, %s: %ld KiB\n", what, peak_kib);
   if (check_memory) {
-    EXPECT_LT(peak_kib, 2 * 1024) << what;
+    EXPECT_LT(peak_kib, bound_kib) << what;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -276,6 +276,47 @@ TEST(HugeInput, CompareOfGigabyteItemFiles) {
   EXPECT_EQ(huge_run(here, "compare of 1 GiB item files", "", {"--compare", "../other"}), 1);
   EXPECT_EQ(read_file(here / "out"), "TEST.TXT:2: item 1 differs from ../other/TEST.TXT:2\n");
   EXPECT_EQ(read_file(here / "err"), "itemkeys: 1 difference in 1 file\n");
+}
+
+// A gigabyte of answer sheets, each its own id, and one sheet whose line
+// is half a gigabyte: the scoring's memory is its fixed tables (the ids'
+// 4 MiB among them), whatever the sheets.
+TEST(HugeInput, GigabyteOfAnswerSheets) {
+  if (windows_build()) GTEST_SKIP();
+  scratch_dir scratch;
+  fs::path dir = scratch.path / "run";
+  fs::create_directory(dir);
+  write_key_files(dir, [](int s) {
+    return std::to_string(s) + ". T\r\n" + std::to_string(s + 1) + ". F\r\n";
+  });
+  std::string answers;
+  for (int i = 0; i < 399; ++i) answers += i % 3 == 0 ? ",F" : ",T";
+  {
+    std::FILE *f = std::fopen((dir / "ANSWERS.CSV").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::string chunk;
+    long sheets = 0;
+    for (long bytes = 0; bytes < (1l << 30); bytes += static_cast<long>(chunk.size())) {
+      chunk.clear();
+      for (int k = 0; k < 1000; ++k) chunk += "P" + std::to_string(++sheets) + answers + "\r\n";
+      ASSERT_EQ(std::fwrite(chunk.data(), 1, chunk.size(), f), chunk.size());
+    }
+    std::string wide(1 << 20, 'T');
+    for (std::size_t i = 1; i < wide.size(); i += 2) wide[i] = ',';
+    ASSERT_GE(std::fputs("LONG,", f), 0);
+    for (int i = 0; i < gib_chunks / 2; ++i)
+      ASSERT_EQ(std::fwrite(wide.data(), 1, wide.size(), f), wide.size());
+    ASSERT_GE(std::fputs("T\r\n", f), 0);
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  EXPECT_EQ(huge_run(dir, "scores of 1.5 GiB of sheets", "", {"--score", "ANSWERS.CSV"}, 8 * 1024),
+            1);
+  std::string err = read_file(dir / "err");
+  EXPECT_NE(err.find(": error: 268435457 answers, and the first sheet on line 1 has 399"),
+            std::string::npos)
+      << err.substr(0, 2000);
+  EXPECT_NE(err.find("itemkeys: "), std::string::npos);
+  EXPECT_NE(err.find(" with errors\n"), std::string::npos) << err.substr(err.size() - 200);
 }
 
 TEST(HugeInput, RandomBytesEverywhere) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "plain_scorer.h"
 #include "test_util.h"
 
 namespace {
@@ -17,12 +18,9 @@ namespace {
 const char *const scales[] = {"F",   "K",  "Hs", "D",  "Hy", "Pd", "MfM",
                               "MfF", "Pa", "Pt", "Sc", "Ma", "Si", "L"};
 
-// Keys by scale: item -> 'T' or 'F'.
-using key_set = std::vector<std::map<int, char>>;
-
 file_set key_files(const key_set &keys) {
   file_set files;
-  for (int s = 0; s < 14; ++s) {
+  for (std::size_t s = 0; s < 14; ++s) {
     std::string text = "Scale " + std::string(scales[s]) + "\r\n";
     for (const auto &[item, answer] : keys[s])
       text += std::to_string(item) + ". " + answer + "\r\n";
@@ -34,7 +32,7 @@ file_set key_files(const key_set &keys) {
 // Scale s keys item s T and item s + 1 F.
 key_set hand_keys() {
   key_set keys(14);
-  for (int s = 0; s < 14; ++s) keys[s] = {{s + 1, 'T'}, {s + 2, 'F'}};
+  for (int s = 0; s < 14; ++s) keys[static_cast<std::size_t>(s)] = {{s + 1, 'T'}, {s + 2, 'F'}};
   return keys;
 }
 
@@ -42,203 +40,13 @@ key_set hand_keys() {
 // last in their files, as a longer form's do.
 key_set random_keys(int items, std::mt19937 &rng) {
   key_set keys(14);
-  for (int s = 0; s < 14; ++s) {
-    keys[s][1 + s] = 'T';
+  for (std::size_t s = 0; s < 14; ++s) {
+    keys[s][static_cast<int>(s) + 1] = 'T';
     for (int item = 1; item <= items; ++item)
       if (rng() % 3 == 0) keys[s][item] = "TF"[rng() % 2];
   }
   return keys;
 }
-
-// The plain scorer.  What it takes of the rules: DOS text (byte order
-// mark, CR, Ctrl-Z); the first line with text decides the separator (the
-// first ",", ";" or tab outside quotes in its first 254 bytes; none:
-// answer strings); a first line whose answers are mostly no codes is a
-// header; every sheet must have the first line's count.
-struct plain_scorer {
-  key_set keys;
-  std::string codes = "TF";
-  bool words = true;
-
-  static bool space(char c) { return c == ' ' || (c >= 9 && c <= 13); }
-  static char fold(char c) { return std::isalpha(static_cast<unsigned char>(c)) ? c & ~0x20 : c; }
-
-  // 'T', 'F', 'n' none, 'd' two marks, 'x' no code.
-  char one(char c) const {
-    if (space(c) || c == '?' || c == '-') return 'n';
-    if (c == '*') return 'd';
-    if (c == codes[0] || fold(c) == fold(codes[0])) return 'T';
-    if (c == codes[1] || fold(c) == fold(codes[1])) return 'F';
-    return 'x';
-  }
-  char judge(const std::string &v) const {
-    if (v.size() > 24) return 'x';
-    if (v.empty()) return 'n';
-    if (v.size() == 1) return one(v[0]);
-    std::string low = v;
-    for (char &c : low) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (words && low == "true") return 'T';
-    if (words && low == "false") return 'F';
-    bool pair = v.size() == 2 || (v.size() == 3 && v[1] == '|');
-    char a = one(v.front()), b = one(v.back());
-    if (pair && (a == 'T' || a == 'F') && (b == 'T' || b == 'F') && a != b) return 'd';
-    return 'x';
-  }
-
-  static std::vector<std::string> lines(std::string bytes) {
-    if (bytes.compare(0, 3, "\xef\xbb\xbf") == 0) bytes.erase(0, 3);
-    bytes = bytes.substr(0, bytes.find('\x1a'));
-    bytes.erase(std::remove(bytes.begin(), bytes.end(), '\r'), bytes.end());
-    std::vector<std::string> out;
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-      std::size_t lf = bytes.find('\n', at);
-      if (lf == std::string::npos) lf = bytes.size();
-      out.push_back(bytes.substr(at, lf - at));
-      at = lf + 1;
-    }
-    return out;
-  }
-
-  struct sheet {
-    std::string id;
-    std::vector<std::string> answers;
-    bool open = false;
-  };
-
-  static std::string strip(std::string s, bool left) {
-    while (!s.empty() && space(s.back())) s.pop_back();
-    std::size_t i = 0;
-    while (left && i < s.size() && space(s[i])) ++i;
-    return s.substr(i);
-  }
-
-  static sheet split(const std::string &line, char sep) {
-    sheet out;
-    std::vector<std::string> fields;
-    std::size_t i = 0;
-    for (;;) {
-      while (i < line.size() && line[i] != sep && space(line[i])) ++i;
-      std::string quoted, rest;
-      bool was_quoted = i < line.size() && line[i] == '"';
-      if (was_quoted) {
-        ++i;
-        for (;;) {
-          if (i == line.size()) {
-            out.open = true;
-            break;
-          }
-          if (line[i] == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-            quoted += '"';
-            i += 2;
-          } else if (line[i] == '"') {
-            ++i;
-            break;
-          } else {
-            quoted += line[i++];
-          }
-        }
-      }
-      while (i < line.size() && line[i] != sep) rest += line[i++];
-      fields.push_back(quoted + strip(rest, quoted.empty()));
-      if (i == line.size()) break;
-      ++i;
-    }
-    out.id = fields[0];
-    out.answers.assign(fields.begin() + 1, fields.end());
-    return out;
-  }
-
-  static sheet strings(const std::string &line) {
-    sheet out;
-    std::size_t i = 0;
-    while (i < line.size() && space(line[i])) ++i;
-    while (i < line.size() && !space(line[i])) out.id += line[i++];
-    while (i < line.size() && space(line[i])) ++i;
-    for (; i < line.size(); ++i) out.answers.push_back(std::string(1, line[i]));
-    return out;
-  }
-
-  // The scores' output of the sheets in BYTES; "" for a refusal.
-  std::string scores(const std::string &bytes) const {
-    std::vector<std::string> all = lines(bytes);
-    char sep = 0;
-    bool decided = false;
-    std::string out;
-    long expected = -1;
-    int rows = 0;
-    for (const std::string &line : all) {
-      if (std::all_of(line.begin(), line.end(), space)) continue;
-      if (!decided) {
-        bool quotes = false;
-        for (std::size_t i = 0; i < line.size() && i < 254 && sep == 0; ++i) {
-          if (line[i] == '"') quotes = !quotes;
-          if (!quotes && (line[i] == ',' || line[i] == ';' || line[i] == '\t')) sep = line[i];
-        }
-        decided = true;
-      }
-      if (sep != 0 && line.find_first_not_of(std::string(" \t\v\f\r") + sep) == std::string::npos)
-        continue;
-      sheet s = sep != 0 ? split(line, sep) : strings(line);
-      long n = static_cast<long>(s.answers.size());
-      long invalid = 0, pair_count = 0;
-      std::string pair;
-      for (const std::string &a : s.answers) {
-        if (judge(a) != 'x') continue;
-        ++invalid;
-        if (a.size() != 1 || a[0] < 33 || a[0] > 126) continue;
-        char c = fold(a[0]);
-        if (pair.find(c) == std::string::npos && pair.size() < 2) pair += c;
-        if (pair.find(c) != std::string::npos) ++pair_count;
-      }
-      bool refused = pair.size() == 2 && 2 * pair_count > n;
-      if (expected < 0 && !refused && 2 * invalid > n) {
-        expected = n;
-        continue;
-      }
-      if (rows == 0 && refused) return out;
-      if (expected < 0) expected = n;
-      char to = sep != 0 ? sep : ',';
-      if (rows++ == 0) {
-        out += "id";
-        for (const char *name : scales) out += to + std::string(name);
-        for (const char *name : scales) out += to + std::string(name) + "_unanswered";
-        out += to + std::string("unanswered") + to + "double" + to + "invalid" + to + "true\r\n";
-      }
-      std::string id;
-      for (char c : s.id.substr(0, 254)) id += c == '"' ? "\"\"" : std::string(1, c);
-      if (s.id.find('"') != std::string::npos || s.id.substr(0, 254).find(to) != std::string::npos)
-        id = "\"" + id + "\"";
-      out += id;
-      if (s.open || s.id.size() > 254 || n != expected) {
-        out += std::string(32, to) + "\r\n";
-        continue;
-      }
-      std::vector<long> score(14), missed(14);
-      long unanswered = 0, doubled = 0, invalid_n = 0, trues = 0;
-      std::vector<char> got(static_cast<std::size_t>(n) + 1);
-      for (long i = 0; i < n; ++i) {
-        char c = judge(s.answers[static_cast<std::size_t>(i)]);
-        got[static_cast<std::size_t>(i) + 1] = c;
-        trues += c == 'T';
-        unanswered += c != 'T' && c != 'F';
-        doubled += c == 'd';
-        invalid_n += c == 'x';
-      }
-      for (int k = 0; k < 14; ++k)
-        for (const auto &[item, key] : keys[k]) {
-          char c = item <= n ? got[static_cast<std::size_t>(item)] : 'n';
-          if (c == key) ++score[k];
-          if (c != 'T' && c != 'F') ++missed[k];
-        }
-      for (long v : score) out += to + std::to_string(v);
-      for (long v : missed) out += to + std::to_string(v);
-      for (long v : {unanswered, doubled, invalid_n, trues}) out += to + std::to_string(v);
-      out += "\r\n";
-    }
-    return out;
-  }
-};
 
 run_outcome score(const key_set &keys, const std::string &sheets, const std::string &args = "") {
   file_set files = key_files(keys);
@@ -593,7 +401,7 @@ TEST(Score, SampleAsStored) {
   // The stored scores are the plain scorer's, of the keys read plainly.
   plain_scorer plain;
   plain.keys.resize(14);
-  for (int s = 0; s < 14; ++s)
+  for (std::size_t s = 0; s < 14; ++s)
     for (const std::string &line : plain_scorer::lines(files["KEY." + std::string(scales[s])])) {
       std::size_t dot = line.find('.');
       if (dot == 0 || dot == std::string::npos || line.find_first_not_of("0123456789") != dot)
