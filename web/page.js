@@ -84,7 +84,14 @@
   }
 
   // Where the file FILE was found: its folder's name, if known.
-  const folderOf = (file) => (lastChoice && lastChoice.from.get(file)) || '';
+  const saved = new Intl.DateTimeFormat('en-GB', {dateStyle: 'medium', timeStyle: 'short'});
+  // Which of several files of one name FILE is: in its folder, where the
+  // browser tells it, else by its size and when it was saved.
+  const which = (file) => {
+    const folder = lastChoice && lastChoice.from.get(file);
+    return folder ? `in “${folder}”`
+      : `of ${plural(file.size, 'byte', 'bytes')} saved ${saved.format(file.lastModified)}`;
+  };
   // The files chosen named exactly NAME, when there are several.
   const twins = (name) => {
     const all = ((lastChoice && lastChoice.files) || []).filter((f) => f.name === name);
@@ -119,8 +126,7 @@
       } else {
         item.className = 'found';
         item.append(f.as === f.name ? ': found' : `: found as ${f.as}`);
-        if (two) item.append(`, twice: in ${words(two.map((t) => `“${folderOf(t)}”`))}; ` +
-          `the one in “${folderOf(two[0])}” is read`);
+        if (two) item.append(`, twice: the one ${which(two[0])} is read`);
       }
       list.append(item);
     }
@@ -566,8 +572,9 @@
     if (m.compare) status = `${showDifferences(m.compare)} ${status}`;
     // Files of one name from several folders: the first is read.
     const two = found.map((f) => f.as && twins(f.as)).filter(Boolean).map((t) =>
-      `${t[0].name} is in both ${words(t.map((f) => `“${folderOf(f)}”`))}: the one in ` +
-      `“${folderOf(t[0])}” is read; to read another, choose or drop its folder alone. `);
+      `${t[0].name} was chosen ${t.length === 2 ? 'twice' : `${t.length} times`}, ` +
+      `${words(t.map(which))}: the one ${which(t[0])} is read; to read another, choose ` +
+      'the files again without the others. ');
     setStatus(`${two.join('')}${status} Checked at ${clock(checkedAt)}.`);
     if (made) showListing(listing, note);
     if (problems.some((p) => p.why === 'changed') && !choice.fresh) setAgain(choice.input);

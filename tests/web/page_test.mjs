@@ -972,10 +972,19 @@ test('what was chosen, told: two files of one name, a folder of none, ' +
   // KEY.D in two folders dropped together: the first is read, and said.
   const other = new Map([['KEY.D', Buffer.from('Scale D\r\n1. T\r\n', 'latin1')]]);
   await dropFolders(page, [['sample', sample], ['copy', other]]);
-  assert.equal(await nameLine(page, 'KEY.D'),
-    'KEY.D: found, twice: in “sample” and “copy”; the one in “sample” is read');
-  begins(await status(page), 'KEY.D is in both “sample” and “copy”: the one in “sample” ' +
-    'is read; to read another, choose or drop its folder alone. No problems found');
+  assert.equal(await nameLine(page, 'KEY.D'), 'KEY.D: found, twice: the one in “sample” is read');
+  begins(await status(page), 'KEY.D was chosen twice, in “sample” and in “copy”: the one in ' +
+    '“sample” is read; to read another, choose the files again without the others. ' +
+    'No problems found');
+  // Chosen in the input from two folders: told by their sizes and dates.
+  const paths = filesOnDisk(sample);
+  const [second] = filesOnDisk(other);
+  fs.utimesSync(second, new Date(2027, 0, 2, 10, 42), new Date(2027, 0, 2, 10, 42));
+  await chooseFiles(page, [...paths, second]);
+  const size = number(sample.get('KEY.D').length);
+  assert.match(await status(page), new RegExp(`^KEY\\.D was chosen twice, of ${size} bytes ` +
+    'saved [^,]+, \\d\\d:\\d\\d and of 15 bytes saved 2 Jan 2027, 10:42: the one of ' +
+    `${size} bytes saved [^,]+, \\d\\d:\\d\\d is read; `));
   // A folder that holds no file, and one that holds none of the fifteen.
   await inFolder(page, 'empty', []);
   assert.match(await status(page), /^The folder holds no files, none of the fifteen: /);
