@@ -1120,6 +1120,15 @@ test('answer sheets with keys not proven: nothing scored, and why, alone', async
   await chooseFiles(page, other.keys);
   await chooseAnswers(page, other.answers);
   assert.match(await scoreText(page), /^36 sheets scored/);
+  // Sheets separated by semicolons, an id quoted: the table as the scores have it.
+  const semicolons = path.join(other.dir, 'SEMI.CSV');
+  fs.writeFileSync(semicolons, fs.readFileSync(other.answers, 'latin1')
+    .replace(/,/g, ';').replace('S101;', '"Smith; J";'), 'latin1');
+  await chooseAnswers(page, semicolons);
+  assert.deepEqual(await page.$eval('#scores tbody tr',
+    (r) => [...r.cells].map((c) => c.textContent)),
+    ['Smith; J', '11', '18', '14', '17', '11', '26', '19', '26', '18', '8', '15', '6', '20', '21',
+      '0']);
   // Sheets that cannot be read: what to do, in plain words.
   const utf16 = path.join(other.dir, 'U16.CSV');
   fs.writeFileSync(utf16, Buffer.from('\xff\xfei\x00d\x00', 'latin1'));
