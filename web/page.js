@@ -286,7 +286,7 @@
       return names.length ? [`${words(names)} ` +
         `${text.replace(/\{([^|}]*)\|([^}]*)\}/g, (m, a, b) => (one ? a : b))}.`] : [];
     };
-    if (problems.filter((p) => p.why === 'missing').length === 15 && folder) {
+    if (problems.filter((p) => p.why === 'missing').length === 15 && folder && !choice.what) {
       return `The folder${choice.folder ? ` “${choice.folder}”` : ''} holds none of the ` +
         'fifteen files: choose the folder that holds KEY.F to KEY.L and TEST.TXT.';
     }
