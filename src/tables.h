@@ -17,8 +17,8 @@ extern const char *const scale_names[scale_count];
 // The answer that each scale scores for each item: row = item number
 // (0 to 999), column = scale index.  A space means "not scored"; any other
 // byte is the answer as the key file gave it.  Blanked once a run, then
-// written by load_answer_keys alone and read by write_report or
-// write_key_sheet; in a check, written by check_files alone, for items 0 to
+// written by load_answer_keys alone and read by write_report,
+// write_key_sheet or score_sheets; in a check, written by check_files alone, for items 0 to
 // report_item_count as load_answer_keys would write them (blank for a key
 // file not read whole), and read to compare the key files.  A compare, which fills
 // it with no answers, keeps its own key columns in its bytes instead.
