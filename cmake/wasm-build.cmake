@@ -38,9 +38,12 @@ set_source_files_properties(${itemkeys_src_dir}/wasm_libc.c PROPERTIES COMPILE_O
 set_source_files_properties(${itemkeys_src_dir}/score.cc PROPERTIES COMPILE_OPTIONS -Oz)
 # No entry: the page calls wasm_main.  The memory is 2 MiB and never grows
 # (the tool's tables and buffers take about 1 MiB); the stack is 64 KiB.
+# -O0 last: clang runs binaryen's wasm-opt after the link of an optimised
+# build wherever one is installed, which would make the module depend on
+# the machine (and wasm-opt 108 refuses its vectors).
 target_link_options(itemkeys_wasm PRIVATE -nostdlib
   -Wl,--no-entry -Wl,--strip-all -Wl,--initial-memory=2097152 -Wl,--max-memory=2097152
-  -Wl,-z,stack-size=65536)
+  -Wl,-z,stack-size=65536 -O0)
 
 set(itemkeys_web_dir ${PROJECT_SOURCE_DIR}/web)
 set(itemkeys_web_sources

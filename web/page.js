@@ -3,6 +3,7 @@
 //   - the outcome in words, in the status: the findings counted, what
 //     kept files from being read, and when the check ran
 //   - the link that saves the listing, and what it was made from
+//   - with answer sheets chosen, their scores
 //   - with another copy chosen, the differences from it
 //   - the findings of the check, by file, each with its line's text
 //   - the key sheet, a row per scale
@@ -21,9 +22,17 @@
   let other = null;           // the files of another copy of the last choice, to compare
   let choices = 0;            // choices made: one read after a later one is dropped
   let found = [];             // the worker's word on each name of the running run
+  let checkedAt = null;       // when the files of the last run were read
   let started = 0;            // when the running run's files were chosen
-  let saveUrl = null;
+  const urls = {};            // the object URL of each link's bytes, by the link's id
   let runs = 0;               // runs ended, for body's data-run
+  let problemsShown = [];     // the last run's problems, for the list of names
+  let keysProven = false;     // whether the last run's key files gave no error or warning
+  // A browser that lets the page keep files (Chromium, with these pickers)
+  // refuses a file chosen in an input that changed since; elsewhere such a
+  // File may be a snapshot, read as it was (cut at its old size) or not at
+  // all: it is never read again.
+  const snapshots = typeof window.showOpenFilePicker !== 'function';
 
   const setStatus = (text) => { $('status').textContent = text; };
   const number = new Intl.NumberFormat('en').format;   // 25,343: one formatter, made once
@@ -39,49 +48,96 @@
     return e;
   };
 
-  function startWorker() {
-    const source = $('worker-source').textContent;
-    const url = URL.createObjectURL(new Blob([source], {type: 'text/javascript'}));
-    worker = new Worker(url);
-    URL.revokeObjectURL(url);
+  // The bytes of TEXT in make_page's base 85: five digits ("!" to "v" but
+  // "<") for four bytes, the last group cut.
+  function base85(text) {
+    const pad = (5 - text.length % 5) % 5;
+    const digits = text + 'v'.repeat(pad);
+    const bytes = new DataView(new ArrayBuffer(digits.length / 5 * 4));
+    for (let at = 0; at < digits.length; at += 5) {
+      let value = 0;
+      for (let i = at; i < at + 5; ++i) {
+        const c = digits.charCodeAt(i);
+        value = value * 85 + c - 33 - (c > 60);
+      }
+      bytes.setUint32(at / 5 * 4, value);
+    }
+    return new Uint8Array(bytes.buffer, 0, bytes.byteLength - pad);
+  }
+
+  // The worker's source, inflated once from the page's bytes: a promise
+  // of its URL.
+  let workerUrl = null;
+  async function startWorker() {
+    workerUrl ||= (async () => {
+      const inflated = new Blob([base85($('worker-source').textContent)]).stream()
+        .pipeThrough(new DecompressionStream('deflate-raw'));
+      const source = await new Response(inflated).arrayBuffer();
+      return URL.createObjectURL(new Blob([source], {type: 'text/javascript'}));
+    })();
+    worker = new Worker(await workerUrl);
     worker.onmessage = onWorkerMessage;
     worker.onerror = (event) => {
       event.preventDefault();
-      busy = false;
-      body.dataset.state = 'done';
-      body.dataset.exit = '1';
-      body.dataset.run = String(++runs);
-      $('progress').hidden = true;
-      setStatus(`The page could not run: ${event.message || 'its worker failed'}.`);
+      ended('1', `The page could not run: ${event.message || 'its worker failed'}.`);
     };
   }
 
+  // Where the file FILE was found: its folder's name, if known.
+  const saved = new Intl.DateTimeFormat('en-GB', {dateStyle: 'medium', timeStyle: 'short'});
+  // Which of several files of one name FILE is: in its folder, where the
+  // browser tells it, else by its size and when it was saved.
+  const which = (file) => {
+    const folder = lastChoice && lastChoice.from.get(file);
+    return folder ? `in “${folder}”`
+      : `of ${plural(file.size, 'byte', 'bytes')} saved ${saved.format(file.lastModified)}`;
+  };
+  // The files chosen named exactly NAME, when there are several.
+  const twins = (name) => {
+    const all = ((lastChoice && lastChoice.files) || []).filter((f) => f.name === name);
+    return all.length > 1 ? all : null;
+  };
+  // What a file found but not read is, in the list of names.
+  const notRead = {utf16: 'saved as UTF-16 text, which cannot be read',
+    changed: 'changed after it was chosen', unreadable: 'could not be read',
+    folder: 'a folder, not a file'};
+
   // Shows, for each name the tool reads, the file read for it: NAMES holds
   // the worker's word on each ({name, as}, {name, several}, or {name} when
-  // missing), or before the first run ends just the names.
+  // missing), or before the first run ends just the names; the problems
+  // of the run that ended (problemsShown) mark those not read.
   function showNames(names) {
     const list = $('names');
     list.textContent = '';
+    let bad = 0;
     for (const f of names) {
       const item = element('li');
       item.append(element('code', '', f.name));
+      const problem = problemsShown.find((p) => p.name === f.name && notRead[p.why]);
+      const two = f.as && twins(f.as);
       if (!found.length) {
         item.append(': not chosen yet');
-      } else if (f.as) {
+      } else if (problem || !f.as) {
+        ++bad;
+        item.className = 'missing';
+        item.append(problem ? `: ${f.as ? 'found, but ' : ''}${notRead[problem.why]}`
+          : f.several ? `: several files match ignoring case (${words(f.several)})`
+            : ': missing');
+      } else {
         item.className = 'found';
         item.append(f.as === f.name ? ': found' : `: found as ${f.as}`);
-      } else {
-        item.className = 'missing';
-        item.append(f.several ? `: several files match ignoring case (${words(f.several)})`
-          : ': missing');
+        if (two) item.append(`, twice: the one ${which(two[0])} is read`);
       }
       list.append(item);
     }
+    const folder = lastChoice && lastChoice.folder;
+    const where = found.length && folder ? ` from the folder “${folder}”` : '';
     const missing = names.filter((f) => !f.as).length;
-    $('names-box').open = !found.length || missing > 0;
+    $('names-box').open = !found.length || bad > 0;
+    const state = missing ? `${plural(missing, 'name', 'names')} not found`
+      : bad ? `${plural(bad, 'file', 'files')} not read` : 'all found';
     $('names-heading').textContent = !found.length ? 'The files to choose'
-      : missing ? `The files read: ${plural(missing, 'name', 'names')} not found`
-        : 'The files read: all found';
+      : `The files read${where}: ${state}`;
   }
 
   // The button beside the choosers: Check again, or, once the browser
@@ -122,30 +178,67 @@
     }
     if (ticket !== choices) return;   // a later choice runs instead
     if (!files) {
-      body.dataset.state = 'done';
-      body.dataset.exit = '1';
-      body.dataset.run = String(++runs);
-      setStatus('The browser could not read the files: choose them again.');
+      ended('1', 'The browser could not read the files: choose them again.');
       return;
     }
+    choice.files = files;
     start(files);
   }
 
-  // Sends FILES to the worker, once it is ready.
-  function start(files) {
-    if (!expected) { pending = files; return; }
-    for (const id of ['result', 'compare-part', 'check-part', 'scales-part', 'save-line']) {
+  // Ends what the user asked for, its status EXIT, saying TEXT if given.
+  function ended(exit, text) {
+    busy = false;
+    $('progress').hidden = true;
+    if (text) setStatus(text);
+    Object.assign(body.dataset,
+      {state: 'done', exit, ms: (performance.now() - started).toFixed(1), run: String(++runs)});
+  }
+
+  // Hides what the last run showed.
+  function hideOutcome() {
+    for (const id of ['result', 'compare-part', 'check-part', 'scales-part', 'save-line',
+      'score-part']) {
       $(id).hidden = true;
     }
+  }
+
+  // Sends FILES to the worker, once it is ready; null runs again over the
+  // files it holds.
+  function start(files) {
+    if (!expected) { pending = files; return; }
+    if (files) checkedAt = new Date();
+    problemsShown = [];
+    hideOutcome();
     $('messages').textContent = '';
     $('findings').textContent = '';
-    const total = files.reduce((sum, f) => sum + f.size, 0);
+    const total = (files || []).reduce((sum, f) => sum + f.size, 0);
     const progress = $('progress');
     progress.hidden = total < progressThreshold;
     progress.value = 0;
     setStatus('Checking the files and making the listing…');
     busy = true;
     worker.postMessage({files, other});
+  }
+
+  // Scores the answer sheets SHEETS (a File) with the keys the last run
+  // read, if they were proven.
+  function scoreSheets(sheets) {
+    started = performance.now();
+    $('score-part').hidden = false;
+    for (const id of ['score-save-line', 'scores-box']) $(id).hidden = true;
+    $('score-findings').textContent = '';
+    if (!keysProven) {
+      $('score-status').textContent =
+        'The sheets cannot be scored until the findings above are fixed.';
+      showPart('score-part');
+      ended('1');
+      return;
+    }
+    $('score-status').textContent = `Scoring ${sheets.name}…`;
+    body.dataset.state = 'running';
+    $('progress').hidden = sheets.size < progressThreshold;
+    busy = true;
+    worker.postMessage({sheets});
   }
 
   function onWorkerMessage(event) {
@@ -166,8 +259,9 @@
       $('progress').value = m.total ? m.read / m.total : 1;
       $('progress').textContent = `${Math.round(100 * m.read / (m.total || 1))}%`;
     } else if (m.type === 'done') {
-      busy = false;
       finish(m);
+    } else if (m.type === 'scored') {
+      scored(m);
     }
   }
 
@@ -192,9 +286,16 @@
       return names.length ? [`${words(names)} ` +
         `${text.replace(/\{([^|}]*)\|([^}]*)\}/g, (m, a, b) => (one ? a : b))}.`] : [];
     };
+    if (problems.filter((p) => p.why === 'missing').length === 15 && folder && !choice.what) {
+      return `The folder${choice.folder ? ` “${choice.folder}”` : ''} holds none of the ` +
+        'fifteen files: choose the folder that holds KEY.F to KEY.L and TEST.TXT.';
+    }
     return [
       ...sentence('missing', folder ? `{is|are} not in the folder: add {it|them}, then ${added}`
-        : '{is|are} not among the files chosen: choose all fifteen again'),
+        : '{is|are} not among the files chosen: choose {it|them} with the others; if {it is|' +
+          'they are} lost, copy {it|them} from another copy of the files first'),
+      ...sentence('folder', '{is a folder|are folders}, not {a file|files}: put the key ' +
+        `{file|files} of {that name|those names} in {its|their} place, then ${added}`),
       ...problems.filter((p) => p.why === 'several').map((p) => 'Several files are named ' +
         `${p.name}, in different cases (${words(p.several)}): keep one, then ${fixed}.`),
       ...sentence('utf16', '{is|are} saved as UTF-16 text, which cannot be read: save {it|them} ' +
@@ -222,6 +323,17 @@
     return code;
   }
 
+  // The finding F as an item of a list: its severity, line, message and
+  // the line's text.
+  function findingItem(f) {
+    const item = element('li', f.severity);
+    item.append(element('span', 'severity', f.severity),
+      f.line ? ` line ${number(f.line)}: ` : ': ', f.message);
+    if (f.text !== null) item.append(lineText(f.text));
+    item.dataset.line = f.line || '';
+    return item;
+  }
+
   // Shows the findings of the check CHECK, by file.
   function showFindings(check) {
     const {files, counts, total, shown} = check;
@@ -231,15 +343,20 @@
       const group = element('section');
       group.append(element('h3', '', `${file.name}: ${counted(file.counts)}`));
       const list = element('ol');
-      for (const f of file.findings) {
-        const item = element('li', f.severity);
-        item.append(element('span', 'severity', f.severity),
-          f.line ? ` line ${number(f.line)}: ` : ': ', f.message);
-        if (f.text !== null) item.append(lineText(f.text));
-        item.dataset.line = f.line || '';
-        list.append(item);
-      }
+      for (const f of file.findings) list.append(findingItem(f));
       group.append(list);
+      // A copy without the Ctrl-Z bytes that editors do not show.
+      if (file.clean) {
+        const save = element('a', '', `Save ${file.name} without its Ctrl-Z ` +
+          `(${plural(file.clean.size, 'byte', 'bytes')})`);
+        save.id = 'clean-' + file.name;
+        save.download = file.name;
+        link(save, file.clean);
+        const hint = element('p', 'hint', 'Most editors do not show a Ctrl-Z (the ^Z above): ' +
+          'save this copy, the file without it, in place of the file, then check again. ');
+        hint.append(save);
+        group.append(hint);
+      }
       box.append(group);
     }
     let summary = '';
@@ -270,7 +387,7 @@
       list.append(element('li', '', `${d.file}${d.line ? ` line ${number(d.line)}` : ''}: ` +
         said.replace(/\bhere\b/, 'in this copy')));
     }
-    const files = new Set(differences.map((d) => d.file)).size;
+    const files = Number(compare.files) || new Set(differences.map((d) => d.file)).size;
     const problems = whatToDo(compare.problems,
       {kind: 'folder', fresh: false, listed: false, what: 'other copy'});
     $('compare-summary').textContent = status === 0 ? 'The two copies give the same listing.'
@@ -278,10 +395,16 @@
         'and what the other copy has there.'
         : 'The two copies could not be compared in full: see above.';
     $('compare-part').hidden = false;
-    const n = differences.length;
+    const n = compare.total;
+    const shown = differences.length;
+    if (shown < n) {
+      $('compare-summary').textContent = `The first ${number(shown)} of ${number(n)} ` +
+        'differences are shown.';
+    }
+    const them = shown < n ? `the first ${number(shown)}` : n > 1 ? 'them' : 'it';
     return status === 0 ? 'The two copies give the same listing.'
       : status === 1 ? `${plural(n, 'difference', 'differences')} from the other copy in ` +
-        `${plural(files, 'file', 'files')}: see ${n > 1 ? 'them' : 'it'} below.`
+        `${plural(files, 'file', 'files')}: see ${them} below.`
         : problems ? `In the other copy, ${problems}` : 'The two copies could not be compared.';
   }
 
@@ -290,6 +413,7 @@
   const unread = (problem, choice) => `${problem.name} ` + {
     missing: choice.kind === 'folder' ? 'is not in the folder' : 'is not among the files chosen',
     several: 'matches several files',
+    folder: 'is a folder, not a file',
     utf16: 'is UTF-16 text',
     changed: 'changed after it was chosen',
     unreadable: 'could not be read',
@@ -328,9 +452,7 @@
   // Shows the listing LISTING as the worker gave it; NOTE tells what it was
   // made from.
   function showListing(listing, note) {
-    if (saveUrl) URL.revokeObjectURL(saveUrl);
-    saveUrl = URL.createObjectURL(listing.blob);
-    $('save').href = saveUrl;
+    link('save', listing.blob);
     $('save-note').textContent = `(${plural(listing.size, 'byte', 'bytes')})${note}`;
     $('save-line').hidden = false;
     $('listing').textContent = listing.text;
@@ -343,14 +465,86 @@
     $('result').hidden = false;
   }
 
+  // Gives the link ID (or the element) the bytes of BLOB.
+  function link(id, blob) {
+    const a = id.id ? id : $(id);
+    if (urls[a.id]) URL.revokeObjectURL(urls[a.id]);
+    a.href = urls[a.id] = URL.createObjectURL(blob);
+  }
+
+  // Brings the part ID into sight once the page is laid out, if it is
+  // below the window (on a small screen).
+  const showPart = (id) => requestAnimationFrame(() => {
+    if ($(id).getBoundingClientRect().bottom > window.innerHeight) $(id).scrollIntoView();
+  });
+
+  // Shows the first sheets of SCORES (the worker's) in a table: the id,
+  // each scale's raw score and the items unanswered, by the CSV's header.
+  function showScores(scores) {
+    const [head, ...shown] = scores.table;
+    const columns = ['id', ...expected.slice(0, 14).map((n) => n.slice(4)), 'unanswered']
+      .map((c) => head.indexOf(c));
+    const table = $('scores');
+    const row = (cells, tag) => {
+      const tr = element('tr');
+      columns.forEach((c, i) => tr.append(element(i ? tag : 'th', i ? 'n' : '', cells[c])));
+      return tr;
+    };
+    table.tHead.replaceChildren(row(head, 'th'));
+    table.tBodies[0].replaceChildren(...shown.map((cells) => row(cells, 'td')));
+    for (const th of table.querySelectorAll('th')) th.scope = th.closest('thead') ? 'col' : 'row';
+    table.caption.textContent = `SCORES.CSV has ${plural(scores.lines - 1, 'row', 'rows')} ` +
+      `after its header, one a sheet: the first ${number(shown.length)} here, with each ` +
+      'scale’s raw score and the items unanswered.';
+    $('scores-box').hidden = !shown.length;
+  }
+
+  // Ends the scoring with the worker's results M.
+  function scored(m) {
+    const {status, scores, counts, findings, problem} = m;
+    const count = m.messages.find((l) => / scored/.test(l));
+    const messages = m.messages.filter((l) => l !== count);
+    $('messages').textContent = messages.map((line) => line + '\n').join('');
+    const list = $('score-findings');
+    list.textContent = '';
+    for (const f of findings) list.append(findingItem(f));
+    const total = counts.error + counts.warning + counts.note;
+    let said;
+    if (problem) said = whatToDo([problem], {kind: 'files', what: 'answer sheets'});
+    else if (messages.some((l) => /--check/.test(l))) {
+      said = 'The sheets cannot be scored until the findings above are fixed.';
+    } else {
+      said = (count ? count.replace(/^itemkeys: (.)/, (x, c) => c.toUpperCase())
+        : `${plural(Math.max(0, scores.lines - 1), 'sheet', 'sheets')} scored`) +
+        (!total ? ', with no error or warning.' : (total > findings.length
+          ? `: the first ${number(findings.length)} findings of ${number(total)} are listed below`
+          : `: see ${total > 1 ? 'them' : 'it'} below`) + ', each at its line.');
+    }
+    $('score-status').textContent = said;
+    if (scores.size && !problem) {
+      link('save-scores', scores.blob);
+      $('save-scores').textContent = `Save SCORES.CSV (${plural(scores.size, 'byte', 'bytes')})`;
+      $('score-save-line').hidden = false;
+      showScores(scores);
+    }
+    showPart('score-part');
+    body.dataset.score = String(status);
+    ended(String(status));
+  }
+
   // Ends the run with the worker's results M.
   function finish(m) {
-    const {listing, check, problems} = m;
+    const {listing, check} = m;
     const choice = lastChoice;
-    body.dataset.state = 'done';
-    $('progress').hidden = true;
+    // A name missing that is a folder's in the folder chosen.
+    const problems = m.problems.map((p) => (p.why === 'missing' && choice.dirs.some((d) =>
+      d.toUpperCase() === p.name.toUpperCase()) ? {...p, why: 'folder'} : p));
+    problemsShown = problems;
+    showNames(found);
     $('messages').textContent = m.messages.map((line) => line + '\n').join('');
     const findings = showFindings(check);
+    keysProven = check.status !== 2 && !problems.some((p) => p.name !== 'TEST.TXT') &&
+      check.files.every((f) => f.name === 'TEST.TXT' || !f.counts.error && !f.counts.warning);
     showScales(m.scales, choice);
     const made = listing.status === 0 || listing.status === 255;
     const serious = check.counts.error + check.counts.warning;
@@ -376,63 +570,80 @@
         'fix them first if you can.';
     }
     if (m.compare) status = `${showDifferences(m.compare)} ${status}`;
-    setStatus(`${status} Checked at ${clock(new Date())}.`);
+    // Files of one name from several folders: the first is read.
+    const two = found.map((f) => f.as && twins(f.as)).filter(Boolean).map((t) =>
+      `${t[0].name} was chosen ${t.length === 2 ? 'twice' : `${t.length} times`}, ` +
+      `${words(t.map(which))}: the one ${which(t[0])} is read; to read another, choose ` +
+      'the files again without the others. ');
+    setStatus(`${two.join('')}${status} Checked at ${clock(checkedAt)}.`);
     if (made) showListing(listing, note);
     if (problems.some((p) => p.why === 'changed') && !choice.fresh) setAgain(choice.input);
-    // On a small screen the outcome is below the choosers: brought up once
-    // the page is laid out.
-    requestAnimationFrame(() => {
-      if ($('outcome').getBoundingClientRect().bottom > window.innerHeight) {
-        $('outcome').scrollIntoView();
-      }
-    });
-    body.dataset.exit = String(listing.status);
+    // On a small screen the outcome is below the choosers.
+    showPart('outcome');
     body.dataset.check = String(check.status);
     body.dataset.compare = m.compare ? String(m.compare.status) : '';
-    $('compare-box').hidden = false;
-    body.dataset.ms = (performance.now() - started).toFixed(1);
-    body.dataset.run = String(++runs);
+    $('compare-box').hidden = $('score-box').hidden = false;
+    ended(String(listing.status));
   }
+
+  // A choice of the kind KIND ('folder' or 'files'), its chooser INPUT:
+  // from holds the folder of each of its files where known, folder the
+  // one folder chosen, dirs the names of the folders in it.
+  const choiceOf = (kind, input, more) => ({kind, input, fresh: false, listed: false,
+    from: new Map(), folder: '', dirs: [], ...more});
 
   // A choice of HANDLES (FileSystemHandle), read anew at each run: a
   // folder's files, a file itself.
-  const handleChoice = (handles, input) => ({
-    kind: handles.some((h) => h.kind === 'directory') ? 'folder' : 'files',
-    input,
-    fresh: true,
-    listed: handles.every((h) => h.kind === 'directory'),
-    async read() {
+  const handleChoice = (handles, input) => {
+    const choice = choiceOf(handles.some((h) => h.kind === 'directory') ? 'folder' : 'files',
+      input, {fresh: true, listed: handles.every((h) => h.kind === 'directory')});
+    choice.read = async () => {
       const files = [];
+      choice.dirs = [];
       for (const handle of handles) {
         if (handle.kind === 'file') files.push(await handle.getFile());
         else {
+          choice.folder = handles.length === 1 ? handle.name : '';
           for await (const entry of handle.values()) {
-            if (entry.kind === 'file') files.push(await entry.getFile());
+            if (entry.kind !== 'file') choice.dirs.push(entry.name);
+            else {
+              files.push(await entry.getFile());
+              choice.from.set(files[files.length - 1], handle.name);
+            }
           }
         }
       }
       return files;
-    },
-  });
+    };
+    return choice;
+  };
 
   // The entries of a drop: those dropped, and those directly in a dropped
-  // folder, read once; their files given as they are now.
-  async function droppedEntries(entries) {
+  // folder, read once into CHOICE; their files given as they are now.
+  async function droppedEntries(entries, choice) {
     const fileEntries = [];
+    const folders = entries.filter((e) => e.isDirectory);
+    if (folders.length === 1 && folders.length === entries.length) choice.folder = folders[0].name;
     for (const entry of entries) {
-      if (entry.isFile) fileEntries.push(entry);
+      if (entry.isFile) fileEntries.push([entry, '']);
       else if (entry.isDirectory) {
         const reader = entry.createReader();
         for (;;) {
           const batch = await new Promise((resolve, reject) =>
             reader.readEntries(resolve, reject));
           if (batch.length === 0) break;
-          fileEntries.push(...batch.filter((e) => e.isFile));
+          for (const e of batch) {
+            if (e.isFile) fileEntries.push([e, entry.name]);
+            else choice.dirs.push(e.name);
+          }
         }
       }
     }
-    return () => Promise.all(fileEntries.map((e) =>
-      new Promise((resolve, reject) => e.file(resolve, reject))));
+    return () => Promise.all(fileEntries.map(([e, folder]) =>
+      new Promise((resolve, reject) => e.file(resolve, reject)).then((file) => {
+        choice.from.set(file, folder);
+        return file;
+      })));
   }
 
   // The choice that the drop of TRANSFER makes.  The browser hands out a
@@ -443,14 +654,14 @@
     const entries = items.map((i) => i.webkitGetAsEntry && i.webkitGetAsEntry()).filter(Boolean);
     const files = Array.from(transfer.files || []);
     const input = entries.some((e) => e.isDirectory) ? 'folder' : 'files';
-    const choice = {kind: input, input, fresh: false, listed: false};
+    const choice = choiceOf(input, input, {dropped: true});
     // The first run finds what the drop gives; it stays the choice's.
     choice.read = async () => {
       const got = (await Promise.all(handles)).filter(Boolean);
       if (items.length && got.length === items.length) {
         Object.assign(choice, handleChoice(got, input));
       } else {
-        const read = entries.length ? await droppedEntries(entries) : () => files;
+        const read = entries.length ? await droppedEntries(entries, choice) : () => files;
         choice.read = async () => read();
       }
       return choice.read();
@@ -458,28 +669,52 @@
     return choice;
   }
 
+  // The files directly in a chosen folder (webkitdirectory lists the
+  // folders below it too), noted in CHOICE.
+  const topLevel = (all, choice) => Array.from(all).filter((f) => {
+    const parts = (f.webkitRelativePath || '').split('/');
+    if (parts.length > 1) choice.folder = parts[0];
+    if (parts.length > 2 && !choice.dirs.includes(parts[1])) choice.dirs.push(parts[1]);
+    if (parts.length === 2) choice.from.set(f, parts[0]);
+    return parts.length < 3;
+  });
   // A choice in an input runs at once; the input is emptied, so that
-  // choosing the same files again is a change too.
-  const chosen = (input, pick) => (e) => {
-    const files = pick(e.target.files);
+  // choosing the same files again is a change too.  A folder that holds
+  // no file is told.
+  const chosen = (input, kind) => (e) => {
+    const choice = choiceOf(kind, input);
+    const files = kind === 'folder' ? topLevel(e.target.files, choice)
+      : Array.from(e.target.files);
     e.target.value = '';
-    if (files.length) {
-      run({kind: input, input, fresh: false, listed: false, read: async () => files});
+    choice.read = async () => files;
+    if (files.length) run(choice);
+    else if (kind === 'folder') {
+      hideOutcome();
+      const name = choice.folder ? ` “${choice.folder}”` : '';
+      ended('1', `The folder${name} holds no files, none of the fifteen: choose the folder ` +
+        'that holds KEY.F to KEY.L and TEST.TXT.');
     }
   };
-  // The files directly in a chosen folder (webkitdirectory lists the
-  // folders below it too).
-  const topLevel = (files) => Array.from(files).filter((f) => !f.webkitRelativePath ||
-    f.webkitRelativePath.split('/').length === 2);
-  $('files').addEventListener('change', chosen('files', (files) => Array.from(files)));
-  $('folder').addEventListener('change', chosen('folder', topLevel));
-  $('other').addEventListener('change', (e) => {
-    const files = topLevel(e.target.files);
+  $('files').addEventListener('change', chosen('files', 'files'));
+  $('folder').addEventListener('change', chosen('folder', 'folder'));
+  // Another copy, as a folder or as its files, compared with the files as
+  // the check read them where a file may be a snapshot.
+  const compare = (e) => {
+    const files = e.target.id === 'other' ? topLevel(e.target.files, choiceOf())
+      : Array.from(e.target.files);
     e.target.value = '';
     if (files.length && lastChoice) {
       other = files;
-      run(lastChoice);
+      if (lastChoice.fresh || !snapshots) run(lastChoice);
+      else start(null);
     }
+  };
+  $('other').addEventListener('change', compare);
+  $('other-files').addEventListener('change', compare);
+  $('answers').addEventListener('change', (e) => {
+    const [sheets] = e.target.files;
+    e.target.value = '';
+    if (sheets && !busy) scoreSheets(sheets);
   });
   // Where the browser lets the page keep what is chosen, its files are
   // read anew at each run; else a file changed after it was chosen cannot
@@ -497,10 +732,20 @@
   });
   picker('folder', 'showDirectoryPicker');
   picker('files', 'showOpenFilePicker', {multiple: true});
+  // Check again reads the files anew where the browser reads them as they
+  // are now or refuses them; else it says so and opens the chooser.
   $('again').addEventListener('click', () => {
     const input = $('again').dataset.input;
     if (input) $(input).click();
-    else if (lastChoice) run(lastChoice);
+    else if (!lastChoice) return;
+    else if (lastChoice.fresh || !snapshots) run(lastChoice);
+    else {
+      hideOutcome();
+      ended('1', lastChoice.dropped ? 'This browser cannot read dropped files again as they are ' +
+        'now: drop them onto this page again.' : 'This browser cannot read the files again ' +
+        'as they are now: choose them again, in the window that opens.');
+      if (!lastChoice.dropped) $(lastChoice.input).click();
+    }
   });
   const drop = $('drop');
   document.addEventListener('dragover', (e) => {

@@ -8,6 +8,8 @@
 //     key file could not be read marked as such
 //   - what kept each file from being read, from the tool's messages
 //   - with another copy of the files, the differences of --compare --json
+// It holds the last files' first bytes: another copy is compared, and
+// answer sheets are scored (--score), with the files as the check read them.
 // Follows glue.js in the worker's source; the page puts the module,
 // deflated and in base64, in place of the word at the end.
 'use strict';
@@ -35,6 +37,8 @@ const previewSize = 256 * 1024;
 const shownFindings = 500;
 const shownLine = 200;
 const shownStart = 80;
+// The most answer sheets whose scores the page shows.
+const shownSheets = 20;
 
 // Text for BYTES: UTF-8 where they are, else the Windows code page that DOS
 // files mostly read right in.
@@ -109,12 +113,14 @@ class Collector {
     this.buffer = null;
     this.length = 0;
     this.size = 0;
+    this.lines = 0;
     this.preview = [];
     this.previewLength = 0;
   }
 
   add(bytes) {
     this.size += bytes.length;
+    for (let at = 0; (at = bytes.indexOf(10, at) + 1) > 0;) ++this.lines;
     if (this.previewLength < previewSize) {
       const part = bytes.slice(0, previewSize - this.previewLength);
       this.preview.push(part);
@@ -146,7 +152,7 @@ class Collector {
     for (const part of this.preview) { preview.set(part, at); at += part.length; }
     const text = decode(preview).replace(/\r/g, '');
     const blob = new Blob(this.parts, {type: 'text/plain'});
-    return {blob, size: this.size, text, shown: preview.length};
+    return {blob, size: this.size, text, shown: preview.length, lines: this.lines};
   }
 }
 
@@ -329,10 +335,15 @@ function keySheet(files, problems, progress) {
   return {status: run.status, messages: run.messages, rows};
 }
 
-self.onmessage = async (event) => {
-  const chosen = event.data.files;
+// The files of the last set chosen: {chosen (Files), names, used (index
+// in chosen -> the name it is read for), first (their first bytes)}.
+let held = null;
+
+// Holds the files CHOSEN: their first bytes read, those of the names the
+// tool reads (other files of a folder are never read).
+async function hold(chosen) {
   const names = chosen.map((f) => f.name);
-  const used = new Map();   // index in chosen -> the name it is read for
+  const used = new Map();
   self.postMessage({type: 'names', found: expected.map((name) => {
     const found = itemkeysGlue.findFile(names, name);
     if (found.index !== undefined) {
@@ -345,10 +356,19 @@ self.onmessage = async (event) => {
     }
     return {name};
   })});
-  // Other files of a folder are never read.
-  const firstBlocks = await Promise.all(chosen.map((f, i) =>
+  const first = await Promise.all(chosen.map((f, i) =>
     (used.has(i) ? f.slice(0, aheadSize).arrayBuffer().catch(() => null) : null)));
-  const files = chosen.map((f, i) => readable(f, firstBlocks[i] || new ArrayBuffer(0)));
+  return {chosen, names, used, first};
+}
+
+self.onmessage = async (event) => {
+  if (event.data.sheets) {
+    self.postMessage({type: 'scored', ...await score(event.data.sheets)});
+    return;
+  }
+  if (event.data.files) held = await hold(event.data.files);
+  const {chosen, names, used} = held;
+  const files = heldFiles();
   // The listing reads every file, the check every file once more, the key
   // sheet the key files: the bar counts all three, in steps of a hundredth.
   let all = 0, keys = 0;
@@ -370,6 +390,15 @@ self.onmessage = async (event) => {
   const checked = runOnce(files, ['itemkeys', '--check', '--json'], reader, progress(all));
   const check = {status: checked.status, ...reader.finish()};
   addLineTexts(check, files);
+  // A copy of each file whose text a Ctrl-Z ends early, without its Ctrl-Z
+  // bytes but one that ends it, from its first bytes if they are all of it.
+  for (const group of check.files) {
+    const i = itemkeysGlue.findFile(names, group.name).index;
+    if (i === undefined || chosen[i].size > aheadSize || !held.first[i] ||
+        !group.findings.some((f) => /^ctrl_z/.test(f.rule))) continue;
+    const bytes = new Uint8Array(held.first[i]);
+    group.clean = new Blob([bytes.filter((b, at) => b !== 26 || at === bytes.length - 1)]);
+  }
   const problems = new Map();
   const others = [];
   for (const run of [listing, checked]) {
@@ -383,6 +412,93 @@ self.onmessage = async (event) => {
     scales: sheet.rows, messages: others, compare,
     problems: expected.filter((n) => problems.has(n)).map((n) => problems.get(n))});
 };
+
+// The held files, as the glue reads them.
+const heldFiles = () =>
+  held.chosen.map((f, i) => readable(f, held.first[i] || new ArrayBuffer(0)));
+
+// The findings that a run writes to standard error as FILE:LINE: SEVERITY:
+// MESSAGE, given in pieces: counted by severity, the first shownFindings
+// kept; other lines kept apart, in others.
+function messageReader() {
+  const decoder = new TextDecoder();
+  const counts = {error: 0, warning: 0, note: 0};
+  const kept = [];
+  const others = [];
+  let rest = '';
+  const take = (line) => {
+    const m = /^[^:]+:(\d+): (error|warning|note): (.*)$/.exec(line);
+    if (!m) {
+      if (line) others.push(line);
+    } else if (++counts[m[2]] && kept.length < shownFindings) {
+      kept.push({line: Number(m[1]), severity: m[2], message: m[3], text: null});
+    }
+  };
+  return {
+    add(bytes) {
+      const lines = (rest + decoder.decode(bytes, {stream: true})).split(/\r?\n/);
+      rest = lines.pop();
+      lines.forEach(take);
+    },
+    finish() {
+      take(rest + decoder.decode());
+      return {counts, findings: kept, others};
+    },
+  };
+}
+
+// The fields of the CSV line LINE, separated by SEP, quoted as RFC 4180 has it.
+function fields(line, sep) {
+  const out = [''];
+  for (let i = 0, quoted = false; i < line.length; ++i) {
+    const c = line[i];
+    if (c === '"' && (!quoted || line[i + 1] !== '"')) quoted = !quoted;
+    else if (c === sep && !quoted) out.push('');
+    else out[out.length - 1] += c;
+    if (c === '"' && quoted && line[i + 1] === '"') ++i;
+  }
+  return out;
+}
+
+// The scores' first lines of TEXT (the scores' start, without CRs), a
+// header and up to shownSheets sheets, as fields; the separator is the
+// header's after its first field (id).
+function firstRows(text, rows) {
+  const lines = text.split('\n').slice(0, Math.min(rows, shownSheets + 1));
+  const sep = (/^"?id"?([,;\t])/.exec(lines[0] || '') || [0, ','])[1];
+  return lines.map((l) => fields(l, sep));
+}
+
+// Scores the answer sheets SHEETS (a File) with the key files held:
+// {status, scores (as Collector.finish gives them), the findings on the
+// sheets, the messages of the tool, and why SHEETS could not be read}.
+async function score(sheets) {
+  const first = await sheets.slice(0, aheadSize).arrayBuffer().catch(() => null);
+  const file = readable(sheets, first || new ArrayBuffer(0));
+  const out = new Collector();
+  const err = messageReader();
+  let next = 0;
+  // The sheets first: a file of their name among those held is not read.
+  const status = itemkeysGlue.run(itemkeysModule, [file, ...heldFiles()],
+    ['itemkeys', '--score', sheets.name], {
+      out: (bytes) => out.add(bytes),
+      err: (bytes) => err.add(bytes),
+      progress: (read) => {
+        if (read >= next) {
+          self.postMessage({type: 'progress', read, total: sheets.size});
+          next = read + sheets.size / 100;
+        }
+      },
+    });
+  const {counts, findings, others} = err.finish();
+  const problems = new Map();
+  const messages = [];
+  problemsOf(others, [sheets.name], [file], [sheets.name], problems, messages);
+  const scores = out.finish();
+  scores.table = firstRows(scores.text, scores.lines);
+  delete scores.text;
+  return {status, scores, counts, findings, messages, problem: problems.get(sheets.name)};
+}
 
 // Runs --compare --json over FILES (named NAMES) and the other copy CHOSEN
 // (Files), found in a folder "other/": {status, differences (as the tool
@@ -408,8 +524,11 @@ async function compareWith(chosen, files, names, problems, others) {
   problemsOf(messages.filter((l) => !l.startsWith('itemkeys: other/')), expected, files, names,
     problems, others);
   const strip = (n) => n.replace(/^other\//, '');
-  return {status: run.status,
-    differences: text.split('\n').filter((l) => l.trim()).slice(0, shownFindings).map(JSON.parse),
+  const lines = text.split('\n').filter((l) => l.trim());
+  const count = run.messages.map((l) => /^itemkeys: [\d,]+ differences? in ([\d,]+)/.exec(l))
+    .find(Boolean);
+  return {status: run.status, total: lines.length, files: count && count[1],
+    differences: lines.slice(0, shownFindings).map(JSON.parse),
     problems: there.filter((n) => mine.has(n)).map((n) => {
       const p = mine.get(n);
       return {...p, name: strip(n), several: p.several && p.several.map(strip)};

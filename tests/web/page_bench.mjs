@@ -88,8 +88,9 @@ try {
         await input.uploadFile(...names.map((n) => path.join(dir, n)));
         await page.waitForSelector('body[data-state="done"]', {timeout: 600000});
         const seconds = Number(process.hrtime.bigint() - started) / 1e9;
-        const grown = await sampler.stop();
-        heaps.push(grown.page + grown.worker);
+        // Chromium alone tells its heaps.
+        const grown = sampler && await sampler.stop();
+        if (grown) heaps.push(grown.page + grown.worker);
         await page.close();
         return seconds;
       }]),

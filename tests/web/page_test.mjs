@@ -19,7 +19,8 @@ import os from 'node:os';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
 
-import {audit, awaitRun, chooseFiles, launch, openPage, sampleHeaps} from './browser.mjs';
+import {audit, awaitRun, chooseFiles, engine, launch, openPage, sampleHeaps, saveLink}
+  from './browser.mjs';
 import {plantedSet, readFixture, readStored, sourceDir, writeBigItems, writeFiles}
   from './fixtures.mjs';
 
@@ -45,8 +46,8 @@ after(async () => {
 });
 
 // The requests in REQUESTS that leave the page: not its own file, not a
-// blob: URL of its own.
-const leaving = (requests) => requests.filter((url) => !url.startsWith('blob:'));
+// blob: URL of its own, not a data: URL (Firefox loads its own fonts so).
+const leaving = (requests) => requests.filter((url) => !/^(blob|data):/.test(url));
 
 // A directory of the scratch space holding FILES (a Map); the paths of its
 // files.
@@ -60,24 +61,11 @@ function filesOnDisk(files) {
 // Clicks a#save in PAGE and returns the bytes saved, as the browser saves
 // a download.
 async function saved(page) {
-  const dir = path.join(scratch, `download${++dirs}`);
-  fs.mkdirSync(dir);
-  const session = await browser.target().createCDPSession();
-  const done = new Promise((resolve, reject) => {
-    session.on('Browser.downloadProgress', (e) => {
-      if (e.state === 'completed') resolve();
-      else if (e.state === 'canceled') reject(new Error('download canceled'));
-    });
-  });
-  await session.send('Browser.setDownloadBehavior',
-    {behavior: 'allow', downloadPath: dir, eventsEnabled: true});
   assert.equal(await page.$eval('a#save', (a) => a.getAttribute('download')), 'LISTING.TXT');
-  await page.click('a#save');
-  await done;
-  await session.detach();
-  const names = fs.readdirSync(dir);
-  assert.deepEqual(names, ['LISTING.TXT']);
-  return path.join(dir, 'LISTING.TXT');
+  const file = await saveLink(browser, page, 'a#save', 'LISTING.TXT',
+    path.join(scratch, `download${++dirs}`));
+  assert.deepEqual(fs.readdirSync(path.dirname(file)), ['LISTING.TXT']);
+  return file;
 }
 
 // Opens the page, chooses FILES (a Map) and waits for the end of the run:
@@ -196,13 +184,30 @@ function sampleCopy() {
 // Opens the page, chooses the sample, then the copy OTHER to compare.
 async function compared(other, scheme) {
   const {page, requests} = await openPage(browser, pagePath, 1280, scheme);
-  await chooseFiles(page, filesOnDisk(readFixture('examples/sample')));
+  const paths = filesOnDisk(readFixture('examples/sample'));
+  await chooseFiles(page, paths);
   await chooseOther(page, other);
-  return {page, requests};
+  return {page, requests, paths};
 }
 const findingCount = (page) => page.$$eval('#findings li', (items) => items.length);
+const number = new Intl.NumberFormat('en').format;
+// Holds that TEXT begins with START.
+const begins = (text, start) => assert.equal(text.slice(0, start.length), start);
 // A status as the page says it, the time of the check left out.
 const untimed = (text) => text.replace(/ Checked at \d\d:\d\d:\d\d\.$/, '');
+
+// Presses Check again in PAGE and waits for the run.  Where a file chosen
+// in an input may be a snapshot (Firefox), the page opens the chooser
+// instead: PATHS, the files chosen before, are chosen in it.
+async function checkAgain(page, paths) {
+  if (engine === 'chromium') return awaitRun(page, () => page.click('#again'));
+  // Firefox has no pickers: the stand-ins of keepFiles go.
+  await page.evaluate(() => {
+    window.showOpenFilePicker = window.showDirectoryPicker = undefined;
+  });
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#again')]);
+  return awaitRun(page, () => chooser.accept(paths));
+}
 
 // The planted set, with line 6 of KEY.Hy in the Windows code page and line
 // 301 of TEST.TXT in UTF-8, as a user's files may be.
@@ -388,7 +393,8 @@ test('a run that makes no listing: no save link, what to do in plain words, ' +
   const planted = plantedWithText();
   const cases = [
     ['a missing key file', (f) => f.delete('KEY.Pd'), false,
-      'KEY.Pd is not among the files chosen: choose all fifteen again. ' +
+      'KEY.Pd is not among the files chosen: choose it with the others; if it is lost, copy ' +
+      'it from another copy of the files first. ' +
       'The other files: 3 errors and 1 warning in 2 files, shown below.', 4],
     ['a missing key file, the folder chosen', (f) => f.delete('KEY.Pd'), true,
       'KEY.Pd is not in the folder: add it, then choose the folder again. ' +
@@ -501,8 +507,10 @@ test('fix, then Check again: the files the browser keeps read as they are now, '
   }
 });
 
-test('fix, then Check again, where the browser keeps no file: one calm sentence, ' +
-  'no system error, the chooser on the same button', async () => {
+test('fix, then Check again, where the browser keeps no file but refuses one changed: ' +
+  'one calm sentence, no system error, the chooser on the same button',
+{skip: engine !== 'chromium' && 'Chromium alone refuses a file changed since it was chosen'},
+async () => {
   const planted = plantedWithText();
   const paths = filesOnDisk(planted);
   const {page, requests} = await openPage(browser, pagePath);
@@ -556,7 +564,8 @@ test('a choice read after a later one is dropped: the later files shown, ' +
   });
   // The kept folder, slow to list, then the sample in the input.
   await page.$eval('#folder', (e) => e.click());
-  await chooseFiles(page, filesOnDisk(readFixture('examples/sample')));
+  const paths = filesOnDisk(readFixture('examples/sample'));
+  await chooseFiles(page, paths);
   assert.equal(await findingCount(page), 0);
   await page.evaluate(async () => {
     window.release();
@@ -564,7 +573,7 @@ test('a choice read after a later one is dropped: the later files shown, ' +
   });
   assert.equal(await page.$eval('body', (b) => [b.dataset.state, b.dataset.run].join()), 'done,1');
   assert.equal(await findingCount(page), 0);
-  await awaitRun(page, () => page.click('#again'));
+  await checkAgain(page, paths);
   assert.match(await status(page), /^No problems found/);
   assert.equal(await findingCount(page), 0);
   await page.close();
@@ -614,7 +623,7 @@ test('a check that cannot read a file after the listing could: ' +
 });
 
 test('another copy: the differences first, each with its file and line', async () => {
-  const {page, requests} = await compared(sampleCopy());
+  const {page, requests, paths} = await compared(sampleCopy());
   assert.equal(await page.$eval('body', (b) => b.dataset.compare), '1');
   assert.equal(untimed(await status(page)), '2 differences from the other copy in 2 files: ' +
     'see them below. No problems found: every item gets the keys its lines give. ' +
@@ -628,9 +637,14 @@ test('another copy: the differences first, each with its file and line', async (
     Node.DOCUMENT_POSITION_FOLLOWING), 'the differences after the findings');
   assert.equal(await visible(page, 'a#save'), true);
   await assertPlain(page, 'differences');
-  // Check again compares again; other files chosen compare no more.
-  await awaitRun(page, () => page.click('#again'));
-  assert.equal(await page.$$eval('#differences li', (all) => all.length), 2);
+  // Check again compares again, where the other copy can be read again;
+  // other files chosen compare no more.
+  await checkAgain(page, paths);
+  if (engine === 'chromium') {
+    assert.equal(await page.$$eval('#differences li', (all) => all.length), 2);
+  } else {
+    assert.equal(await visible(page, '#compare-part'), false);
+  }
   await chooseFiles(page, filesOnDisk(readFixture('examples/sample')));
   assert.equal(await visible(page, '#compare-part'), false);
   assert.match(await status(page), /^No problems found/);
@@ -684,6 +698,16 @@ test('accessible: no violations in light and dark in every state, the words plai
       await page.evaluate((text) => window.disk.set('KEY.Hy', text), fixedHy);
       await awaitRun(page, () => page.click('#again'));
     }],
+    ['scored', async (page) => {
+      const set = scoringSet();
+      await chooseFiles(page, set.keys);
+      await chooseAnswers(page, set.answers);
+    }],
+    ['not scored', async (page) => {
+      const set = scoringSet(plantedWithText());
+      await chooseFiles(page, set.keys);
+      await chooseAnswers(page, set.answers);
+    }],
     ['a file changed', async (page) => {
       const paths = filesOnDisk(plantedWithText());
       await page.evaluate(() => { window.showOpenFilePicker = undefined; });
@@ -720,7 +744,8 @@ test('accessible: no violations in light and dark in every state, the words plai
     inputs.map((i) => [i.id, [...i.labels].map((l) => l.textContent).join()]));
   assert.deepEqual(labels,
     [['folder', 'Choose the folder…'], ['files', 'Choose the fifteen files…'],
-      ['other', 'Compare with another copy…']]);
+      ['answers', 'Score answer sheets…'], ['other', 'Compare with another copy…'],
+      ['other-files', 'Compare with another copy’s files…']]);
   assert.ok(await r.page.evaluate(() => document.documentElement.scrollWidth <= 320),
     'the page is wider than 320 px');
   for (const selector of ['pre#listing', '#findings .text', '#messages', '#scales-box']) {
@@ -742,15 +767,16 @@ test('accessible: no violations in light and dark in every state, the words plai
   await r.page.close();
 });
 
-// The SHA-256 of what COMMAND (an array) writes, run in DIR.
-function outputHash(command, dir) {
+// The SHA-256 of what COMMAND (an array) writes, run in DIR, which must
+// end with a status of STATUSES.
+function outputHash(command, dir, statuses = [0]) {
   return new Promise((resolve, reject) => {
     const child = spawn(command[0], command.slice(1),
       {cwd: dir, stdio: ['ignore', 'pipe', 'inherit']});
     const hash = crypto.createHash('sha256');
     child.stdout.on('data', (d) => hash.update(d));
     child.on('error', reject);
-    child.on('close', (code) => (code === 0 ? resolve(hash.digest('hex'))
+    child.on('close', (code) => (statuses.includes(code) ? resolve(hash.digest('hex'))
       : reject(new Error(`${command[0]}: status ${code}`))));
   });
 }
@@ -804,7 +830,8 @@ test(`a ${bigMib} MiB TEST.TXT: progress shown, the listing right, the heap near
   await input.uploadFile(...fs.readdirSync(dir).map((n) => path.join(dir, n)));
   await page.waitForSelector('body[data-state="done"]', {timeout: 600000});
   const seconds = (Date.now() - started) / 1000;
-  const grown = await heaps.stop();
+  // Chromium alone tells its heaps.
+  const grown = heaps && await heaps.stop();
 
   assert.equal(await page.$eval('body', (b) => b.dataset.exit), '0');
   assert.ok(await page.evaluate(() => window.progressSeen) > 0, 'no progress was shown');
@@ -813,17 +840,355 @@ test(`a ${bigMib} MiB TEST.TXT: progress shown, the listing right, the heap near
   assert.ok(shown > 200 * 1024 && shown <= 256 * 1024, `${shown} characters of the listing shown`);
   const file = await saved(page);
   assert.equal(await fileHash(file), await want, 'the saved listing differs from the reference');
-  const growth = grown.page + grown.worker;
-  figures.push(`${bigMib} MiB TEST.TXT (${size} bytes): done in ${seconds.toFixed(1)} s; ` +
-    `JS heap growth ${(growth / 1048576).toFixed(1)} MiB ` +
-    `(page ${(grown.page / 1048576).toFixed(1)}, worker ${(grown.worker / 1048576).toFixed(1)}; ` +
-    `${grown.taken} samples, ${grown.failed} failed); ` +
-    `listing ${fs.statSync(file).size} bytes`);
-  // Samples taken while the run went on, most of those tried.
-  assert.ok(grown.taken >= 3 && grown.taken > grown.failed,
-    `${grown.taken} heap samples taken, ${grown.failed} failed`);
-  assert.ok(growth < 32 * 1048576, `the JS heap grew by ${growth} bytes`);
+  if (!grown) {
+    figures.push(`${engine}, ${bigMib} MiB TEST.TXT (${size} bytes): done in ` +
+      `${seconds.toFixed(1)} s; listing ${fs.statSync(file).size} bytes; heaps not told`);
+  } else {
+    const growth = grown.page + grown.worker;
+    figures.push(`${engine}, ${bigMib} MiB TEST.TXT (${size} bytes): ` +
+      `done in ${seconds.toFixed(1)} s; ` +
+      `JS heap growth ${(growth / 1048576).toFixed(1)} MiB ` +
+      `(page ${(grown.page / 1048576).toFixed(1)}, ` +
+      `worker ${(grown.worker / 1048576).toFixed(1)}; ` +
+      `${grown.taken} samples, ${grown.failed} failed); ` +
+      `listing ${fs.statSync(file).size} bytes`);
+    // Samples taken while the run went on, most of those tried.
+    assert.ok(grown.taken >= 3 && grown.taken > grown.failed,
+      `${grown.taken} heap samples taken, ${grown.failed} failed`);
+    assert.ok(growth < 32 * 1048576, `the JS heap grew by ${growth} bytes`);
+  }
   assert.deepEqual(leaving(requests), []);
   figures.push(`requests leaving the page, in every case: 0`);
+  await page.close();
+});
+
+// Files of one folder NAME, as a folder chosen in the file dialog gives
+// them (a path of the folder's name and the file's, and those of its
+// folders' files below), into the input ID; ENTRIES are [path in the
+// folder, text as char codes].  Waits until the run has ended.
+const inFolder = (page, name, entries, id = 'folder') => awaitRun(page, () => page.evaluate(
+  (name, entries, id) => {
+    const transfer = new DataTransfer();
+    for (const [at, text] of entries) {
+      const file = new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], at.split('/').pop());
+      Object.defineProperty(file, 'webkitRelativePath', {value: `${name}/${at}`});
+      transfer.items.add(file);
+    }
+    const input = document.getElementById(id);
+    input.files = transfer.files;
+    input.dispatchEvent(new Event('change'));
+  }, name, entries, id));
+
+// Drops the folders FOLDERS ([name, files (a Map)]) onto PAGE as a browser
+// without file handles drops them (their entries alone), and waits until
+// the run has ended.
+const dropFolders = (page, folders) => awaitRun(page, () => page.evaluate((folders) => {
+  const fileEntry = (name, text) => ({isFile: true, isDirectory: false, name,
+    file: (resolve) => resolve(new File([Uint8Array.from(text, (c) => c.charCodeAt(0))], name))});
+  const items = folders.map(([name, entries]) => {
+    const folder = {isFile: false, isDirectory: true, name, createReader() {
+      let done = false;
+      return {readEntries(resolve) {
+        resolve(done ? [] : entries.map(([n, text]) => fileEntry(n, text)));
+        done = true;
+      }};
+    }};
+    return {kind: 'file', webkitGetAsEntry: () => folder};
+  });
+  const drop = new Event('drop', {bubbles: true, cancelable: true});
+  Object.defineProperty(drop, 'dataTransfer', {value: {items, files: []}});
+  document.body.dispatchEvent(drop);
+}, folders.map(([name, files]) => [name, asText(files)])));
+
+test('Check again where a file chosen may be a snapshot: never an outcome from old ' +
+  'bytes, the chooser opened, no save link until the files are chosen again', async () => {
+  // TEST.TXT made longer after it was chosen, as an edit of its last item
+  // would, and a key line added to KEY.D: a browser that cut them at their
+  // old size would list item 399 cut and lose a key.
+  const files = readFixture('examples/sample');
+  const paths = filesOnDisk(files);
+  const {page, requests} = await openPage(browser, pagePath);
+  await page.evaluateOnNewDocument(() => { window.showOpenFilePicker = undefined; });
+  await page.reload();
+  await page.waitForSelector('#names li');
+  await chooseFiles(page, paths);
+  assert.match(await status(page), /^No problems found/);
+  const longer = files.get('TEST.TXT').toString('latin1')
+    .replace(/(399\. [^\r]*)\r\n/, '$1, and longer than it was\r\n');
+  fs.writeFileSync(paths.find((p) => p.endsWith('TEST.TXT')), longer, 'latin1');
+  const keyD = paths.find((p) => p.endsWith('KEY.D'));
+  fs.writeFileSync(keyD, Buffer.concat([files.get('KEY.D').subarray(0, -1),
+    Buffer.from('395. T\r\n\x1a')]));
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#again')]);
+  assert.equal(await status(page), 'This browser cannot read the files again as they are ' +
+    'now: choose them again, in the window that opens.');
+  for (const id of ['#save-line', '#check-part', '#result', '#scales-part']) {
+    assert.equal(await visible(page, id), false, id);
+  }
+  await awaitRun(page, () => chooser.accept(paths));
+  // Read anew: what the files make now.
+  const dir = path.dirname(keyD);
+  assert.equal(await fileHash(await saved(page)), await outputHash(reference, dir));
+  assert.notEqual(await page.$eval('#save-line', (e) => e.textContent.replace(/\s+/g, ' ')),
+    'Save LISTING.TXT (25,343 bytes)');
+  // Dropped files are dropped again.
+  await dropFolders(page, [['sample', files]]);
+  await awaitRun(page, () => page.click('#again'));
+  assert.equal(await status(page), 'This browser cannot read dropped files again as they are ' +
+    'now: drop them onto this page again.');
+  assert.equal(await visible(page, '#save-line'), false);
+  assert.deepEqual(leaving(requests), []);
+  await page.close();
+});
+
+test('another copy of 839 differences: the first 500 shown, all counted; ' +
+  'its fifteen files chosen in an input', async () => {
+  // Every key's answer turned, every item's end changed.
+  const copy = readFixture('examples/sample');
+  for (const [name, bytes] of copy) {
+    const text = bytes.toString('latin1');
+    copy.set(name, Buffer.from(name === 'TEST.TXT' ? text.replace(/\.\r\n/g, '!\r\n')
+      : text.replace(/\. ([TF])\r/g, (m, a) => `. ${a === 'T' ? 'F' : 'T'}\r`), 'latin1'));
+  }
+  const {page, requests} = await openPage(browser, pagePath, 1280);
+  await chooseFiles(page, filesOnDisk(readFixture('examples/sample')));
+  const input = await page.$('input#other-files');
+  assert.equal(await input.evaluate((e) => e.multiple), true);
+  await awaitRun(page, () => input.uploadFile(...filesOnDisk(copy)));
+  assert.equal(await page.$eval('body', (b) => b.dataset.compare), '1');
+  begins(await status(page),
+    '839 differences from the other copy in 15 files: see the first 500 below. ');
+  assert.equal(await page.$eval('#compare-summary', (e) => e.textContent),
+    'The first 500 of 839 differences are shown.');
+  assert.equal(await page.$$eval('#differences li', (all) => all.length), 500);
+  assert.deepEqual(leaving(requests), []);
+  await page.close();
+});
+
+test('what was chosen, told: two files of one name, a folder of none, ' +
+  'the folder read, a folder where a key file should be', async () => {
+  const sample = readFixture('examples/sample');
+  const {page} = await openPage(browser, pagePath);
+  // KEY.D in two folders dropped together: the first is read, and said.
+  const other = new Map([['KEY.D', Buffer.from('Scale D\r\n1. T\r\n', 'latin1')]]);
+  await dropFolders(page, [['sample', sample], ['copy', other]]);
+  assert.equal(await nameLine(page, 'KEY.D'), 'KEY.D: found, twice: the one in “sample” is read');
+  begins(await status(page), 'KEY.D was chosen twice, in “sample” and in “copy”: the one in ' +
+    '“sample” is read; to read another, choose the files again without the others. ' +
+    'No problems found');
+  // Chosen in the input from two folders: told by their sizes and dates.
+  const paths = filesOnDisk(sample);
+  const [second] = filesOnDisk(other);
+  fs.utimesSync(second, new Date(2027, 0, 2, 10, 42), new Date(2027, 0, 2, 10, 42));
+  await chooseFiles(page, [...paths, second]);
+  const size = number(sample.get('KEY.D').length);
+  assert.match(await status(page), new RegExp(`^KEY\\.D was chosen twice, of ${size} bytes ` +
+    'saved [^,]+, \\d\\d:\\d\\d and of 15 bytes saved 2 Jan 2027, 10:42: the one of ' +
+    `${size} bytes saved [^,]+, \\d\\d:\\d\\d is read; `));
+  // A folder that holds no file, and one that holds none of the fifteen.
+  await inFolder(page, 'empty', []);
+  assert.match(await status(page), /^The folder holds no files, none of the fifteen: /);
+  assert.equal(await visible(page, '#save-line'), false);
+  await inFolder(page, 'letters', [['README.TXT', 'Dear colleague']]);
+  begins(await status(page), 'The folder “letters” holds none of the fifteen files: ' +
+    'choose the folder that holds KEY.F to KEY.L and TEST.TXT. ');
+  assert.equal(await page.$eval('#names-heading', (e) => e.textContent),
+    'The files read from the folder “letters”: 15 names not found');
+  // A folder named KEY.Pd, with a file in it, in place of the key file.
+  const entries = asText(sample).filter(([name]) => name !== 'KEY.Pd');
+  await inFolder(page, 'keys', [...entries, ['KEY.Pd/KEY.Pd', 'Scale Pd\r\n1. T\r\n']]);
+  assert.equal(await nameLine(page, 'KEY.Pd'), 'KEY.Pd: a folder, not a file');
+  begins(await status(page), 'KEY.Pd is a folder, not a file: put the key file of that ' +
+    'name in its place, then choose the folder again.');
+  assert.equal(await page.$eval('#names-heading', (e) => e.textContent),
+    'The files read from the folder “keys”: 1 name not found');
+  await assertPlain(page, 'a folder for a file');
+  await page.close();
+});
+
+test('words a user can act on: the upload the browser asks about, a file not read ' +
+  'not called found, a Ctrl-Z offered away', async () => {
+  const {page} = await openPage(browser, pagePath);
+  // Before any choice, one sentence says what the browser's prompt means.
+  const intro = await page.evaluate(() => document.querySelector('main > p').textContent);
+  assert.ok(intro.replace(/\s+/g, ' ').includes('your browser may call reading the files ' +
+    'an “upload”, but they are read here and sent nowhere.'), intro);
+  const sample = readFixture('examples/sample');
+  const utf16 = new Map(sample);
+  utf16.set('TEST.TXT', Buffer.from('\xff\xfe1\x00.\x00 \x00a\x00', 'latin1'));
+  await chooseFiles(page, filesOnDisk(utf16));
+  assert.equal(await page.$eval('#names-heading', (e) => e.textContent),
+    'The files read: 1 file not read');
+  assert.equal(await nameLine(page, 'TEST.TXT'),
+    'TEST.TXT: found, but saved as UTF-16 text, which cannot be read');
+  // A Ctrl-Z inside KEY.F: a copy without it, byte for byte what deleting it makes.
+  const ctrlZ = new Map(sample);
+  ctrlZ.set('KEY.F', Buffer.from('Scale F\r\n42. T\r\n55. \x1aT\r\n62. T\r\n\x1a', 'latin1'));
+  await chooseFiles(page, filesOnDisk(ctrlZ));
+  assert.equal(await page.$eval('#findings .hint', (e) => e.textContent),
+    'Most editors do not show a Ctrl-Z (the ^Z above): save this copy, the file without ' +
+    'it, in place of the file, then check again. Save KEY.F without its Ctrl-Z (31 bytes)');
+  const clean = await saveLink(browser, page, '#findings .hint a', 'KEY.F',
+    path.join(scratch, `download${++dirs}`));
+  assert.equal(fs.readFileSync(clean, 'latin1'), 'Scale F\r\n42. T\r\n55. T\r\n62. T\r\n\x1a');
+  await page.close();
+});
+
+// The sample's key files and its answer sheets, in a directory of their
+// own, with the paths of the key files and of ANSWERS.CSV.
+function scoringSet(keys = readFixture('examples/sample')) {
+  const dir = path.join(scratch, `score${++dirs}`);
+  writeFiles(dir, keys);
+  fs.copyFileSync(path.join(sourceDir, 'examples/sample/ANSWERS.CSV'),
+    path.join(dir, 'ANSWERS.CSV'));
+  return {dir, keys: [...keys.keys()].filter((n) => n !== 'ANSWERS.CSV')
+    .map((n) => path.join(dir, n)), answers: path.join(dir, 'ANSWERS.CSV')};
+}
+// Chooses the file ANSWERS in input#answers of PAGE and waits until it is scored.
+const chooseAnswers = async (page, answers) => {
+  const input = await page.$('input#answers');
+  return awaitRun(page, () => input.uploadFile(answers), 300000);
+};
+// What itemkeys --score NAME writes, run in DIR.
+const scoresOf = (dir, name) => outputHash([...reference, '--score', name], dir, [0, 1]);
+const scoreText = (page) => page.$eval('#score-status', (e) => e.textContent);
+
+test('answer sheets scored: the outcome first, each finding at its line, the first sheets ' +
+  'in a table, SCORES.CSV byte for byte, in the first screen at 1280 and 360 px', async () => {
+  const set = scoringSet();
+  const scores = readStored('examples/sample-scores.csv');
+  for (const [width, height] of [[1280, 800], [360, 740]]) {
+    const {page, requests} = await openPage(browser, pagePath, width, 'light', height);
+    assert.equal(await visible(page, 'label[for="answers"]'), false, 'before the check');
+    await chooseFiles(page, set.keys);
+    assert.equal(await page.$eval('#answers', (e) => e.accept), '.csv,.txt');
+    await chooseAnswers(page, set.answers);
+    assert.equal(await page.$eval('body', (b) => b.dataset.score), '1');
+    assert.equal(await scoreText(page),
+      '36 sheets scored, 1 with warnings: see it below, each at its line.');
+    assert.deepEqual(await page.$$eval('#score-findings li',
+      (all) => all.map((li) => [li.className, li.dataset.line, li.textContent])),
+    [['warning', '24', 'warning line 24: item 46 has the answer "Y", which is no code for ' +
+      'True or False, a blank or two marks; such answers (1 on this sheet) count as ' +
+      'unanswered']]);
+    // The table: the id, the fourteen raw scores and the unanswered count
+    // of the first sheets, as SCORES.CSV has them.
+    const csv = scores.toString('latin1').split('\r\n');
+    const head = csv[0].split(',');
+    const want = ['id', 'F', 'K', 'Hs', 'D', 'Hy', 'Pd', 'MfM', 'MfF', 'Pa', 'Pt', 'Sc', 'Ma',
+      'Si', 'L', 'unanswered'];
+    const pick = (line) => want.map((c) => line.split(',')[head.indexOf(c)].replace(/"/g, ''));
+    assert.deepEqual(await page.$$eval('#scores tr', (rows) => rows.map((r) =>
+      [...r.cells].map((c) => c.textContent))), [want, ...csv.slice(1, 21).map(pick)]);
+    assert.equal(await page.$eval('#scores caption', (e) => e.textContent),
+      'SCORES.CSV has 36 rows after its header, one a sheet: the first 20 here, with each ' +
+      'scale’s raw score and the items unanswered.');
+    assert.equal(await page.$eval('#save-scores', (e) => e.textContent),
+      `Save SCORES.CSV (${number(scores.length)} bytes)`);
+    const [said, link] = await page.evaluate(() => ['score-status', 'save-scores']
+      .map((id) => document.getElementById(id).getBoundingClientRect().toJSON()));
+    assert.ok(said.top > -1 && link.bottom <= height,
+      `${width} px: the score's outcome or its link out of the first screen`);
+    if (width === 1280) {
+      assert.equal(await page.$eval('#save-scores', (a) => a.getAttribute('download')),
+        'SCORES.CSV');
+      const file = await saveLink(browser, page, '#save-scores', 'SCORES.CSV',
+        path.join(scratch, `download${++dirs}`));
+      assert.ok(fs.readFileSync(file).equals(scores), 'SCORES.CSV differs');
+      assert.equal(await fileHash(file), await scoresOf(set.dir, 'ANSWERS.CSV'));
+      await assertPlain(page, 'scored');
+    }
+    assert.deepEqual(leaving(requests), []);
+    await page.close();
+  }
+});
+
+test('answer sheets with keys not proven: nothing scored, and why, alone', async () => {
+  const set = scoringSet(plantedWithText());
+  const {page} = await openPage(browser, pagePath, 1280);
+  await chooseFiles(page, set.keys);
+  await chooseAnswers(page, set.answers);
+  assert.equal(await scoreText(page),
+    'The sheets cannot be scored until the findings above are fixed.');
+  assert.equal(await visible(page, '#score-save-line'), false);
+  assert.equal(await visible(page, '#scores-box'), false);
+  assert.equal(await page.$$eval('#score-findings li', (all) => all.length), 0);
+  // Keys whose only finding is in TEST.TXT are proven.
+  const items = readFixture('examples/sample');
+  items.set('TEST.TXT', Buffer.from('1. An item\r\n', 'latin1'));
+  const other = scoringSet(items);
+  await chooseFiles(page, other.keys);
+  await chooseAnswers(page, other.answers);
+  assert.match(await scoreText(page), /^36 sheets scored/);
+  // Sheets separated by semicolons, an id quoted: the table as the scores have it.
+  const semicolons = path.join(other.dir, 'SEMI.CSV');
+  fs.writeFileSync(semicolons, fs.readFileSync(other.answers, 'latin1')
+    .replace(/,/g, ';').replace('S101;', '"Smith; J";'), 'latin1');
+  await chooseAnswers(page, semicolons);
+  assert.deepEqual(await page.$eval('#scores tbody tr',
+    (r) => [...r.cells].map((c) => c.textContent)),
+    ['Smith; J', '11', '18', '14', '17', '11', '26', '19', '26', '18', '8', '15', '6', '20', '21',
+      '0']);
+  // Sheets that cannot be read: what to do, in plain words.
+  const utf16 = path.join(other.dir, 'U16.CSV');
+  fs.writeFileSync(utf16, Buffer.from('\xff\xfei\x00d\x00', 'latin1'));
+  await chooseAnswers(page, utf16);
+  assert.equal(await page.$eval('body', (b) => b.dataset.score), '2');
+  assert.equal(await scoreText(page), 'U16.CSV is saved as UTF-16 text, which cannot be ' +
+    'read: save it again with another encoding (in Notepad: Save as, then Encoding), then ' +
+    'choose the answer sheets again.');
+  assert.equal(await visible(page, '#score-save-line'), false);
+  await assertPlain(page, 'sheets in UTF-16');
+  await page.close();
+});
+
+test('100,000 answer sheets: scored in about a second, the page responsive, the worker\'s ' +
+  'heap flat, SCORES.CSV equal to the tool\'s', {timeout: 600000}, async () => {
+  const set = scoringSet();
+  const big = path.join(set.dir, 'SHEETS.CSV');
+  const out = fs.createWriteStream(big);
+  const write = (s) => (out.write(s) ? null : new Promise((r) => out.once('drain', r)));
+  await write('id,' + Array.from({length: 399}, (x, i) => `Q${i + 1}`).join(',') + '\r\n');
+  let seed = 7;
+  for (let k = 0; k < 100000; ++k) {
+    let line = `P${k}`;
+    for (let i = 0; i < 399; ++i) {
+      seed = (seed * 1103515245 + 12345) >>> 0;
+      line += seed & 0x10000 ? ',T' : ',F';
+    }
+    await write(line + '\r\n');
+  }
+  await new Promise((resolve) => out.end(resolve));
+  const want = scoresOf(set.dir, 'SHEETS.CSV');
+  const {page, requests} = await openPage(browser, pagePath, 1280);
+  await chooseFiles(page, set.keys);
+  // The longest wait of the page's own timer while the sheets are scored.
+  await page.evaluate(() => {
+    window.longest = 0;
+    let last = performance.now();
+    setInterval(() => {
+      const now = performance.now();
+      window.longest = Math.max(window.longest, now - last);
+      last = now;
+    }, 20);
+  });
+  const heaps = await sampleHeaps(page);
+  const ms = await chooseAnswers(page, big);
+  const grown = heaps && await heaps.stop();
+  assert.match(await scoreText(page), /^100000 sheets scored/);
+  assert.equal(await page.$eval('#scores caption', (e) => e.textContent.slice(0, 38)),
+    'SCORES.CSV has 100,000 rows after its ');
+  const file = await saveLink(browser, page, '#save-scores', 'SCORES.CSV',
+    path.join(scratch, `download${++dirs}`));
+  assert.equal(await fileHash(file), await want, 'SCORES.CSV differs from the tool\'s');
+  const longest = await page.evaluate(() => window.longest);
+  assert.ok(longest < 250, `the page stood still for ${longest} ms`);
+  figures.push(`${engine}: 100,000 answer sheets (${fs.statSync(big).size} bytes) scored in ` +
+    `${(ms / 1000).toFixed(2)} s; the page's timer late by ${longest.toFixed(0)} ms at most` +
+    (grown ? `; worker heap grown by ${(grown.worker / 1048576).toFixed(1)} MiB` : ''));
+  if (grown) {
+    assert.ok(grown.worker < 32 * 1048576, `the worker's heap grew by ${grown.worker} bytes`);
+  }
+  assert.deepEqual(leaving(requests), []);
   await page.close();
 });
