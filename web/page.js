@@ -435,7 +435,8 @@
           row.append(element('td', 'n', number(n)));
         }
         // An answer as the key sheet shows it: as it stands from ! to ~, else \xNN.
-        const answer = (e) => e.item + '=' + (/[!-~]/.test(e.answer) ? e.answer
+        const answer = (e) => e.item + '=' + (e.answer_hex ? '\\x' + e.answer_hex
+          : /[!-~]/.test(e.answer) ? e.answer
           : '\\x' + e.answer.charCodeAt(0).toString(16).padStart(2, '0'));
         const items = element('td', 'items');
         for (const [label, list] of [['T', s.T], ['F', s.F], ['other', s.other.map(answer)],
