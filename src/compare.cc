@@ -227,9 +227,9 @@ void tell_rest(item_stream *s, int k) {
   if (run.trouble) return;
   int n = last - k + 1;
   if (s == copy_a())
-    tell_items(n == 1 ? rule::item_missing : rule::items_missing, line, 0, {n, k, last});
+    tell_items(rule::items_missing, line, 0, {n, k, last});
   else
-    tell_items(n == 1 ? rule::item_extra : rule::items_extra, 0, line, {n});
+    tell_items(rule::items_extra, 0, line, {n});
 }
 
 // Looks for item lines added or lost in B where A's item *I and B's item
@@ -246,10 +246,9 @@ bool shifted(int *i, int *d) {
     int end = start;
     while ((end <= listed || end + moved <= listed) && same(end, end + moved)) ++end;
     if (run.trouble) return true;
-    const rule rules[2][2][2] = {
-        {{rule::item_missing, rule::items_missing}, {rule::item_fewer, rule::items_fewer}},
-        {{rule::item_extra, rule::items_extra}, {rule::item_more, rule::items_more}}};
-    tell_items(rules[more][moved != 0][e > 1], here, there,
+    const rule rules[2][2] = {{rule::items_missing, rule::items_fewer},
+                              {rule::items_extra, rule::items_more}};
+    tell_items(rules[more][moved != 0], here, there,
                {e, *i, *i + e - 1, start, end - 1, start + moved, end - 1 + moved});
     *i = end;
     *d = moved;

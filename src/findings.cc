@@ -68,28 +68,6 @@ const byte_range dos_bytes[] = {
     {0xff, "a no-break space"},
 };
 
-// Bytes that stand before a number and look like nothing, or like
-// whitespace, with their words; the first that starts a lead is named.
-struct sequence {
-  const char *bytes;
-  const char *words;
-};
-const sequence invisibles[] = {
-    {"\xef\xbb\xbf", "a byte order mark"},
-    {"\xc2\xa0", "a no-break space from a word processor"},
-    {"\xe2\x80\xaf", "a no-break space from a word processor"},
-    {"\xa0", "a no-break space from a word processor"},
-    {"\xff", "a no-break space from DOS"},
-    {"\xe2\x80\x8b", "a zero-width space"},
-    {"\xe2\x80\x8c", "a zero-width space"},
-    {"\xe2\x80\x8d", "a zero-width space"},
-    {"\xe2\x81\xa0", "a zero-width space"},
-    {"\xe2\x80\xa2", "a bullet from a word processor"},
-    {"\xe2\x80\x93", "a dash from a word processor"},
-    {"\xe2\x80\x94", "a dash from a word processor"},
-    {"\x95", "a bullet from a word processor"},
-};
-
 struct message {
   char text[400];
   std::size_t len;
@@ -134,10 +112,10 @@ void put_quoted(message *m, unsigned char u) {
 }
 
 // Puts what the N bytes at LEAD are, as they stand before a number: the
-// text, when it holds a letter or a digit; else the first byte or sequence that is
-// not a space or a tab; else whitespace.
+// text, when it holds a letter or a digit; else the first byte or sequence
+// that is not a space or a tab; else whitespace.
 void put_lead(message *m, const char *lead, std::size_t n) {
-  while (n > 0 && is_space(static_cast<unsigned char>(lead[n - 1]))) --n;
+  while (n > 0 && (lead[n - 1] == ' ' || lead[n - 1] == '\t')) --n;
   for (std::size_t i = 0; i < n; ++i) {
     unsigned char c = static_cast<unsigned char>(lead[i]);
     if (!is_letter(c) && !is_digit(c)) continue;
@@ -153,22 +131,21 @@ void put_lead(message *m, const char *lead, std::size_t n) {
   std::size_t at = 0;
   while (at < n && (lead[at] == ' ' || lead[at] == '\t')) ++at;
   if (at == n) return put(m, "whitespace");
-  for (const sequence &s : invisibles) {
-    std::size_t len = std::strlen(s.bytes);
-    if (n - at >= len && std::memcmp(lead + at, s.bytes, len) == 0) return put(m, s.words);
-  }
   unsigned char u = static_cast<unsigned char>(lead[at]);
-  if (u < 32 || u == 127) {
+  if (const byte_sequence *q = invisible_at(lead + at, n - at)) {
+    put(m, q->words);
+    if (q->bytes[0] != '\x01') return;
     const char hex[] = "0123456789ABCDEF";
-    char code[] = {'0', 'x', hex[u >> 4], hex[u & 15], ')'};
-    put(m, "an invisible control character (byte ");
+    char code[] = {' ', '(', 'b', 'y', 't', 'e', ' ', '0', 'x', hex[u >> 4], hex[u & 15], ')'};
     return put(m, code, sizeof code);
   }
   put(m, u < 128 ? "the symbol " : "the character ");
   put_quoted(m, u);
 }
 
-// The values of a message's fields, of a finding or a difference.
+// The values of a message's fields, of a finding or a difference, and
+// which were given: bit I for number I (0 to 6), 7 and 8 the bytes, 9 and
+// 10 the texts, 11 the lead, 12 the other copy.
 struct fields {
   const sys_count *n;
   const unsigned char *b;
@@ -177,16 +154,44 @@ struct fields {
   std::size_t lead_len;
   const char *other;
   sys_count other_line;
+  unsigned given;
 };
 
-// Builds the message of rule R with the values F into M.
-void build(message *m, rule r, const fields &f) {
-  for (const char *t = rules[static_cast<int>(r)].message; *t != '\0'; ++t) {
+// The bit of fields::given for FIELD, a field's letter or digit.
+unsigned field_bit(char field) {
+  const char order[] = "1234567abstwo";
+  const char *at = std::strchr(order, field);
+  unsigned bit = at != nullptr ? static_cast<unsigned>(at - order) : 0;
+  if (field == 'c' || field == 'd') bit = 7u + static_cast<unsigned>(field - 'c');
+  return 1u << bit;
+}
+
+// Builds the message T to END (the rule's, or a part that a selector
+// chose) with the values F into M.
+void build(message *m, const char *t, const char *end, const fields &f) {
+  for (; t < end; ++t) {
     if (*t != '%') {
       put(m, t, 1);
       continue;
     }
     char field = *++t;
+    if (field == '{') {
+      // %{A|B}N: A when number N is 1, else B.
+      const char *bar = std::strchr(t, '|'), *close = std::strchr(bar, '}');
+      field = close[1];
+      if ((f.given & field_bit(field)) != 0) {
+        bool one = f.n[field - '1'] == 1;
+        build(m, one ? t + 1 : bar + 1, one ? bar : close, f);
+        t = close + 1;
+        continue;
+      }
+      t = close + 1;
+    }
+    if ((f.given & field_bit(field)) == 0) {
+      char missing[] = {'<', '%', field, ' ', 'm', 'i', 's', 's', 'i', 'n', 'g', '>'};
+      put(m, missing, sizeof missing);
+      continue;
+    }
     if (field >= '1' && field <= '7') put_number(m, f.n[field - '1']);
     if (field == 'a' || field == 'b') put_quoted(m, f.b[field - 'a']);
     if (field == 'c' || field == 'd') {
@@ -244,7 +249,7 @@ void write(const finding_place &at, rule r, const fields &f) {
   if (row.level != severity::note) writer.serious = true;
   if (row.level == severity::difference) ++writer.differences;
   message m = {};
-  build(&m, r, f);
+  build(&m, row.message, row.message + std::strlen(row.message), f);
   if (sys_json && writer.json) {
     write_json(at, row, m);
   } else {
@@ -272,11 +277,23 @@ void findings_start(bool json) { writer = {json, false, 0}; }
 bool findings_serious() { return writer.serious; }
 
 void report(const finding_place &at, rule r, const finding_values &v) {
-  write(at, r, {v.n, v.b, v.s, v.lead, v.lead_len, nullptr, 0});
+  sys_count n[3];
+  unsigned char b[2];
+  unsigned given = 0;
+  for (unsigned i = 0; i < 3; ++i) {
+    n[i] = v.n[i].v;
+    given |= v.n[i].set ? 1u << i : 0;
+  }
+  for (unsigned i = 0; i < 2; ++i) {
+    b[i] = v.b[i].v;
+    given |= (v.b[i].set ? 1u << (7 + i) : 0) | (v.s[i] != nullptr ? 1u << (9 + i) : 0);
+  }
+  given |= v.lead != nullptr ? 1u << 11 : 0;
+  write(at, r, {n, b, v.s, v.lead, v.lead_len, nullptr, 0, given});
 }
 
 void report(const finding_place &at, rule r, const difference_values &v) {
-  write(at, r, {v.n, v.b, nullptr, nullptr, 0, v.other, v.other_line});
+  write(at, r, {v.n, v.b, nullptr, nullptr, 0, v.other, v.other_line, 0x11ffu});
 }
 
 sys_count findings_differences() { return writer.differences; }

@@ -16,11 +16,21 @@ enum class rule : unsigned char {
 #undef RULE
 };
 
+// A field's value, and whether it was given: the writer shows a field that
+// its rule's message uses but that was not given as "<%F missing>".
+template <typename T>
+struct given {
+  T v{};
+  bool set = false;
+  constexpr given() = default;
+  constexpr given(T x) : v(x), set(true) {}  // NOLINT: given as plain values
+};
+
 // The values of a finding's fields: %1 %2 %3, %a %b, %s %t, and %w, the
 // LEAD_LEN bytes at LEAD.
 struct finding_values {
-  sys_count n[3] = {};
-  unsigned char b[2] = {};
+  given<sys_count> n[3] = {};
+  given<unsigned char> b[2] = {};
   const char *s[2] = {};
   const char *lead = nullptr;
   std::size_t lead_len = 0;

@@ -47,6 +47,19 @@ inline bool is_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); 
 // An ASCII letter, either case.
 inline bool is_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
+// Byte sequences that look like nothing or like whitespace, or are typed
+// by a word processor where a sign belongs, with their words: the table
+// ends with a null entry.  invisible_at gives the entry that the N bytes at
+// S begin with (a control byte but tab and LF is "an invisible control
+// character"), or null.  Those HIDDEN show nothing.
+struct byte_sequence {
+  const char *bytes;
+  const char *words;
+  bool hidden;
+};
+extern const byte_sequence invisible_sequences[];
+const byte_sequence *invisible_at(const char *s, std::size_t n);
+
 // Writes C at TO (room for 4 bytes) as the check and the key sheet show an
 // answer: as it stands from 33 to 126, else as \xNN.  Returns the count.
 inline std::size_t show_byte(unsigned char c, char *to) {

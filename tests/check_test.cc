@@ -103,7 +103,8 @@ TEST(Check, JsonLines) {
       text.out,
       system_lines("KEY.F:5: error: a no-break space from a word processor stands before the "
                    "number 12, so the line is not read; delete all before the number\n"
-                   "KEY.F:6: error: no \".\" after the item number; the line is not read\n"
+                   "KEY.F:6: error: no \".\" after the item number; the line is not read; make it "
+                   "\"12. T\"\n"
                    "TEST.TXT: error: only 1 item line; items 2 to 399 are not listed\n"));
   EXPECT_EQ(
       json.out,
@@ -112,8 +113,9 @@ TEST(Check, JsonLines) {
           "\"a no-break space from a word processor stands before the number 12, so the line "
           "is not read; delete all before the number\",\"text\":\"\\u00a012. \\\"T\\\"\"}\n"
           "{\"file\":\"KEY.F\",\"line\":6,\"severity\":\"error\",\"rule\":\"no_dot\",\"message\":"
-          "\"no \\\".\\\" after the item number; the line is not read\",\"text\":\"12 T\"}\n"
-          "{\"file\":\"TEST.TXT\",\"line\":null,\"severity\":\"error\",\"rule\":\"one_item\","
+          "\"no \\\".\\\" after the item number; the line is not read; make it \\\"12. "
+          "T\\\"\",\"text\":\"12 T\"}\n"
+          "{\"file\":\"TEST.TXT\",\"line\":null,\"severity\":\"error\",\"rule\":\"few_items\","
           "\"message\":\"only 1 item line; items 2 to 399 are not listed\",\"text\":null}\n"));
 }
 
@@ -140,13 +142,14 @@ TEST(CheckPipes, ReadOnce) {
   how.args = "--check; status=$?; kill $keys $items 2>/dev/null; exit $status";
   outcome r = run_tool(work, how);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "KEY.Pd:5: error: no \".\" after the item number; the line is not read\n"
-            "KEY.Pd:6: error: a Ctrl-Z byte (an old end-of-file mark) ends the text here, so the "
-            "key line after it is not read; delete it\n"
-            "TEST.TXT:302: error: item 300 begins with \"301\"; items are counted by position, so "
-            "it gets the keys of item 300\n"
-            "TEST.TXT: error: only 398 item lines; item 399 is not listed\n");
+  EXPECT_EQ(
+      r.out,
+      "KEY.Pd:5: error: no \".\" after the item number; the line is not read; make it \"12. T\"\n"
+      "KEY.Pd:6: error: a Ctrl-Z byte (an old end-of-file mark) ends the text here, so the "
+      "key line after it is not read; delete it\n"
+      "TEST.TXT:302: error: item 300 begins with \"301\"; items are counted by position, so "
+      "it gets the keys of item 300\n"
+      "TEST.TXT: error: only 398 item lines; item 399 is not listed\n");
   EXPECT_EQ(r.err, "");
 }
 
@@ -160,8 +163,8 @@ TEST(Check, UnreadableFilesAndFindingsBoth) {
       6);
   outcome r = run(files, "--check");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, system_lines(
-                       "KEY.K:5: error: no \".\" after the item number; the line is not read\n"));
+  EXPECT_EQ(r.out, system_lines("KEY.K:5: error: no \".\" after the item number; the line is not "
+                                "read; make it \"12. T\"\n"));
   EXPECT_EQ(r.err,
             system_lines("itemkeys: KEY.Pd: No such file or directory\n"
                          "itemkeys: TEST.TXT: UTF-16 text, which no DOS program reads; save it "
