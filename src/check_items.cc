@@ -58,11 +58,22 @@ struct item_check {
   char first[key_line_keep];
   std::size_t first_len;
   sys_count text_lines[2];  // the first item line of UTF-8 text, and of other
+  // A loose line among item lines that may be instructions, told before
+  // the next finding unless they are (its text in held).
+  sys_count pending_line, pending_items;
 };
 item_check check;
 
+void tell_pending(item_check *c) {
+  finding_values v = {{c->pending_items}};
+  if (c->pending_line > 0)
+    report({c->name, c->pending_line, c->held, c->held_len}, rule::loose, v);
+  c->pending_line = 0;
+}
+
 void tell(item_check *c, sys_count line, rule r, const finding_values &v) {
   const line_watch *w = c->w;
+  tell_pending(c);
   finding_place at = {c->name, line, "", 0};
   if (line == w->number) at = {c->name, line, w->text, w->len};
   if (line == c->held_line && line != w->number) at = {c->name, line, c->held, c->held_len};
@@ -195,7 +206,9 @@ void check_item_line(item_check *c) {
     std::size_t rest = end < w->len && w->text[end] == '.' ? end + 1 : end;
     while (rest < w->len && is_space(static_cast<unsigned char>(w->text[rest]))) ++rest;
     bool moved = !at_position && !follows(n, c->last);
-    if (moved && c->in_order && items > 1 && n.length == 1 && n.digits[0] == '1')
+    bool restart = moved && c->in_order && items > 1 && n.length == 1 && n.digits[0] == '1';
+    if (restart) c->pending_line = 0;
+    if (restart)
       tell(c, c->first_line, rule::instructions, {{items - 1}});
     else if (moved)
       tell(c, w->number, rule::position, {{items}, {}, {n.shown}});
@@ -266,6 +279,13 @@ void check_line(item_check *c) {
   } else if (!c->gap_told) {
     c->gap_told = true;
     bool plain = small_value(c->last) == static_cast<unsigned>(c->items);
+    if (c->in_order && c->items < 10 && c->pending_line == 0) {
+      c->pending_line = w->number;
+      c->pending_items = static_cast<sys_count>(c->items);
+      std::memcpy(c->held, s, w->len);
+      c->held_len = w->len;
+      return;
+    }
     tell(c, w->number, plain ? rule::loose : rule::loose_numbered,
          {{static_cast<sys_count>(c->items)}, {}, {c->last.shown}});
   }
@@ -327,5 +347,6 @@ bool check_item_file(char *name, line_watch *w) {
   if (!text_close() || !read) return false;
   if (!c->done) end_file(c, hidden, w->number == 1 && w->crs_in_first && hidden.in_line);
   tell_text_kinds(c);
+  tell_pending(c);
   return true;
 }

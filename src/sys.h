@@ -118,6 +118,15 @@ void sys_start();
 // symbolic link to nothing) counts as none.  Returns a handle, or -1 with *ERR set.
 int sys_open(char *name, int *err);
 
+// Calls SEE with the name of each entry of the folder that the path NAME
+// is in (the current one, or the part of NAME before its last separator),
+// and DATA, until SEE returns true or the entries end.  Returns false when
+// the folder cannot be listed, or the system has no folders to list.
+bool sys_list_folder(const char *name, bool (*see)(const char *entry, void *data), void *data);
+
+// Whether ERR says that no file has the name asked for.
+bool sys_no_file(int err);
+
 // Whether PATH, relative to the current directory, names a folder, whose
 // files sys_open can open as PATH, a separator and their names.  Returns
 // true, or false with *ERR set: the system's error for "not a directory"
