@@ -200,6 +200,69 @@ TEST(Listing, RefusesUtf16) {
   }
 }
 
+// A file that is no plain text is refused in every mode, named by its kind
+// with how to save it as plain text.
+TEST(Listing, RefusesFilesThatAreNotPlainText) {
+  const std::string plain = ", which no DOS program reads; save it again as plain text (";
+  const std::string word = "in Word: Save As, \"Plain Text\")";
+  const std::vector<std::pair<std::string, std::string>> kinds = {
+      {"{\\rtf1\\ansi 11. T", "rich text (RTF)" + plain +
+                                  "in WordPad or Word: Save As, \"Plain "
+                                  "Text\")"},
+      {std::string("PK\x03\x04\x14\0", 6),
+       "a word processor's document (.docx or .odt)" + plain + word},
+      {"\xd0\xcf\x11\xe0\xa1\xb1", "a Word document (.doc)" + plain + word},
+      {"%PDF-1.4\r\n", "a PDF" + plain + "copy its text into Notepad and save that)"},
+      {"<!DOCTYPE html>\r\n", "a web page (HTML)" + plain +
+                                  "in the browser: Save As, \"Text "
+                                  "Files\")"},
+      {"<HTML><BODY>", "a web page (HTML)" + plain + "in the browser: Save As, \"Text Files\")"},
+  };
+  for (const auto &[bytes, said] : kinds) {
+    for (const std::string args : {"", "--check", "--scales"}) {
+      file_set files = clean_files();
+      files["KEY.Pa"] = bytes;
+      outcome r = run(files, args);
+      EXPECT_EQ(r.status, args == "--check" ? 2 : 1) << args << said;
+      EXPECT_EQ(r.out, "") << args << said;
+      EXPECT_EQ(r.err, system_lines("itemkeys: KEY.Pa: " + said + "\n")) << args << said;
+    }
+  }
+  // Text that only begins like one is read.
+  file_set files = clean_files();
+  files["KEY.Pa"] = "PK forms\r\n{rtf}\r\n<h1>Pa</h1>\r\n91. T\r\n";
+  EXPECT_EQ(run(files, "--check").status, 0);
+}
+
+// A missing file whose name is in its folder but for spaces, a "(1)", a "_"
+// for the dot or an added extension is told with that name in every mode.
+TEST(Listing, NearNamesOfAMissingFile) {
+  const std::string rename = "itemkeys: KEY.Hy: not here, but ";
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"KEY.Hy.txt", rename + "KEY.Hy.txt is: rename it KEY.Hy (Windows may hide the .txt)"},
+      {"key.hy.TXT", rename + "key.hy.TXT is: rename it KEY.Hy (Windows may hide the .TXT)"},
+      {"KEY.Hy (1)", rename + "KEY.Hy (1) is: rename it KEY.Hy"},
+      {"KEY_Hy", rename + "KEY_Hy is: rename it KEY.Hy"},
+      {"KEY .Hy", rename + "KEY .Hy is: rename it KEY.Hy"},
+      {"KEY_Hy (2).doc",
+       rename + "KEY_Hy (2).doc is: rename it KEY.Hy (Windows may hide the .doc)"},
+      {"KEY.Hyp", "itemkeys: KEY.Hy: No such file or directory"},
+      {"KEY.Hy.txt.bak", "itemkeys: KEY.Hy: No such file or directory"},
+      {"KEY.H", "itemkeys: KEY.Hy: No such file or directory"},
+  };
+  for (const auto &[name, said] : names) {
+    for (const std::string args : {"", "--check", "--scales"}) {
+      file_set files = clean_files();
+      files[name] = files["KEY.Hy"];
+      files.erase("KEY.Hy");
+      outcome r = run(files, args);
+      EXPECT_EQ(r.status, args == "--check" ? 2 : 1) << args << name;
+      EXPECT_EQ(r.out, "") << args << name;
+      EXPECT_EQ(r.err, system_lines(said + "\n")) << args << name;
+    }
+  }
+}
+
 TEST(Options, HelpAndVersion) {
   file_set none;
   std::vector<std::string> helps = {"--help", "--check --help", "--version --help"};
