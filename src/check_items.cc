@@ -77,8 +77,8 @@ void tell(item_check *c, sys_count line, rule r, const finding_values &v) {
   finding_place at = {c->name, line, "", 0};
   if (line == w->number) at = {c->name, line, w->text, w->len};
   if (line == c->held_line && line != w->number) at = {c->name, line, c->held, c->held_len};
-  if (line == c->first_line && line != w->number) at = {c->name, line, c->first, c->first_len};
   if (line == 1 && w->number > 1) at = {c->name, line, w->first, w->first_len};
+  if (line == c->first_line && line != w->number) at = {c->name, line, c->first, c->first_len};
   report(at, r, v);
 }
 

@@ -149,7 +149,7 @@ void check_key_like(key_check *k, const key_part &part) {
   // "make it" gives a lone answer as T or F.
   if ((a | 0x20) == 't' || (a | 0x20) == 'f') a = static_cast<char>(a & ~0x20);
   unsigned char answer = static_cast<unsigned char>(a);
-  finding_values v = {{part.item, part.answer_at < w->len ? 1u : 0u}, {answer}, {}, s, part.start};
+  finding_values v = {{part.item, a == 'T' || a == 'F' ? 1u : 0u}, {answer}, {}, s, part.start};
   if (part.form == key_form::sheet) {
     if (k->sheet_lines++ == 0) {
       k->sheet_sep = part.sep;
@@ -167,7 +167,7 @@ void check_key_like(key_check *k, const key_part &part) {
     v.n[0] = static_cast<sys_count>(digit_for(part.letter) - '0');
     v.b[0] = static_cast<unsigned char>(part.letter);
     r = rule::letter_for_digit;
-  } else if (!lead && part.item >= item_rows) {
+  } else if (part.item >= item_rows) {
     r = rule::over_999;
   } else if (part.form == key_form::inside) {
     v.lead = s + part.end;

@@ -188,7 +188,7 @@ void build(message *m, const char *t, const char *end, const fields &f) {
       t = close + 1;
     }
     if ((f.given & field_bit(field)) == 0) {
-      char missing[] = {'<', '%', field, ' ', 'm', 'i', 's', 's', 'i', 'n', 'g', '>'};
+      char missing[] = {'\x01', '<', '%', field, ' ', 'm', 'i', 's', 's', 'i', 'n', 'g', '>'};
       put(m, missing, sizeof missing);
       continue;
     }

@@ -17,7 +17,7 @@ enum class rule : unsigned char {
 };
 
 // A field's value, and whether it was given: the writer shows a field that
-// its rule's message uses but that was not given as "<%F missing>".
+// its rule's message uses but that was not given as byte 1 and "<%F missing>".
 template <typename T>
 struct given {
   T v{};

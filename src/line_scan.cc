@@ -65,7 +65,8 @@ struct grammar_row {
 const grammar_row grammar[] = {
     {part_mode::key, "", ".b*$", key_form::no_answer},
     {part_mode::key, "", ".b*a", key_form::keyed},
-    {part_mode::key, "", "b+.b*A", key_form::space_dot},
+    {part_mode::key, "", "b+.b*a", key_form::space_dot},
+    {part_mode::key, "", "b+.", key_form::space_dot},
     {part_mode::key, "", "w*iw*.b*a", key_form::inside},
     {part_mode::key, "q?", "q?,q?A", key_form::sheet},
     {part_mode::key, "q?", "q?tq?A", key_form::sheet},
@@ -73,10 +74,10 @@ const grammar_row grammar[] = {
     {part_mode::key, "q?Aq?,q?", "q?$", key_form::sheet},
     {part_mode::key, "x*", "s*A", key_form::no_dot},
     {part_mode::key, "", "$", key_form::alone},
-    {part_mode::key, "x+", ".", key_form::lead},
-    {part_mode::key, "n+", ".b*A", key_form::note},
+    {part_mode::key, "x+", "b*.", key_form::lead},
+    {part_mode::key, "n+", "b*.b*A", key_form::note},
     {part_mode::key, "n+", "s*Ab*$", key_form::note},
-    {part_mode::key, "y+", ".b*A", key_form::retype},
+    {part_mode::key, "y+", "b*.b*A", key_form::retype},
     {part_mode::key, "y+", "s*Ab*$", key_form::retype},
     {part_mode::second, "b+", ".b*A", key_form::column},
     {part_mode::second, "y*", ".b*A", key_form::keyed},
@@ -180,8 +181,10 @@ bool judge(const char *s, std::size_t len, std::size_t from, part_mode mode, boo
     part->answer_at = lead_answer < len                              ? from + lead_answer
                       : m.answer_at < len || mode != part_mode::item ? m.answer_at
                                                                      : skip_blanks(s, len, m.end);
-    if (!digits && part->form != key_form::keyed && part->form != key_form::no_dot) return false;
-    return true;
+    // A number in letters alone without its dot: a lone T or F that ends
+    // the line.
+    bool no_dot = part->form == key_form::no_dot || part->form == key_form::sheet;
+    return digits || !no_dot || skip_blanks(s, len, part->answer_at + 1) == len;
   }
   return false;
 }
