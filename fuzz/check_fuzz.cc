@@ -201,7 +201,7 @@ void hold_advice(const std::vector<finding> &found) {
       std::string line = f.message.substr(make + 9, end - make - 9);
       FUZZ_CHECK(parse_key_line(line.data(), line.size(), &item, &at) == key_line::keyed);
       FUZZ_CHECK(line == std::to_string(item) + ". T" || line == std::to_string(item) + ". F");
-      long named = number_after(f.message, "the key of item ");
+      long named = number_after(f.message, "the number ");
       FUZZ_CHECK(named < 0 || named == static_cast<long>(item));
     }
     if (f.rule == "lead") {

@@ -33,18 +33,16 @@ const char byte_order_mark[] = "\xef\xbb\xbf";
 struct file_kind {
   const char *start;
   const char *kind;
-  const char *how;
 };
 const file_kind other_kinds[] = {
-    {"\xff\xfe", "UTF-16 text", "in Notepad: Save As, Encoding \"ANSI\""},
-    {"\xfe\xff", "UTF-16 text", "in Notepad: Save As, Encoding \"ANSI\""},
-    {"{\\rtf", "rich text (RTF)", "in WordPad or Word: Save As, \"Plain Text\""},
-    {"PK\x03\x04", "a word processor's document (.docx or .odt)",
-     "in Word: Save As, \"Plain Text\""},
-    {"\xd0\xcf\x11\xe0", "a Word document (.doc)", "in Word: Save As, \"Plain Text\""},
-    {"%PDF", "a PDF", "copy its text into Notepad and save that"},
-    {"<html", "a web page (HTML)", "in the browser: Save As, \"Text Files\""},
-    {"<!doc", "a web page (HTML)", "in the browser: Save As, \"Text Files\""},
+    {"\xff\xfe", "UTF-16 text"},
+    {"\xfe\xff", "UTF-16 text"},
+    {"{\\rtf", "rich text (RTF)"},
+    {"PK\x03\x04", "a word processor's document (.docx or .odt)"},
+    {"\xd0\xcf\x11\xe0", "a Word document (.doc)"},
+    {"%PDF", "a PDF"},
+    {"<html", "a web page (HTML)"},
+    {"<!doc", "a web page (HTML)"},
 };
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
@@ -281,7 +279,9 @@ bool text_open(char *name) {
   for (const file_kind &k : other_kinds) {
     if (!begins_with(f->pos, static_cast<std::size_t>(f->end - f->pos), k.start)) continue;
     const char *parts[] = {k.kind, ", which no DOS program reads; save it again as plain text (",
-                           k.how, ")"};
+                           k.kind[0] == 'U' ? "in Notepad: Save As, Encoding \"ANSI\""
+                                            : "in its program: Save As, \"Plain Text\"",
+                           ")"};
     char message[200];
     join(message, sizeof message, parts, sizeof parts / sizeof *parts);
     report_failure(name, message);

@@ -204,20 +204,17 @@ TEST(Listing, RefusesUtf16) {
 // with how to save it as plain text.
 TEST(Listing, RefusesFilesThatAreNotPlainText) {
   const std::string plain = ", which no DOS program reads; save it again as plain text (";
-  const std::string word = "in Word: Save As, \"Plain Text\")";
+  const std::string save = "in its program: Save As, \"Plain Text\")";
   const std::vector<std::pair<std::string, std::string>> kinds = {
-      {"{\\rtf1\\ansi 11. T", "rich text (RTF)" + plain +
-                                  "in WordPad or Word: Save As, \"Plain "
-                                  "Text\")"},
+      {"{\\rtf1\\ansi 11. T", "rich text (RTF)" + plain + save},
       {std::string("PK\x03\x04\x14\0", 6),
-       "a word processor's document (.docx or .odt)" + plain + word},
-      {"\xd0\xcf\x11\xe0\xa1\xb1", "a Word document (.doc)" + plain + word},
-      {"%PDF-1.4\r\n", "a PDF" + plain + "copy its text into Notepad and save that)"},
-      {"<!DOCTYPE html>\r\n", "a web page (HTML)" + plain +
-                                  "in the browser: Save As, \"Text "
-                                  "Files\")"},
-      {"<HTML><BODY>", "a web page (HTML)" + plain + "in the browser: Save As, \"Text Files\")"},
+       "a word processor's document (.docx or .odt)" + plain + save},
+      {"\xd0\xcf\x11\xe0\xa1\xb1", "a Word document (.doc)" + plain + save},
+      {"%PDF-1.4\r\n", "a PDF" + plain + save},
+      {"<!DOCTYPE html>\r\n", "a web page (HTML)" + plain + save},
+      {"<HTML><BODY>", "a web page (HTML)" + plain + save},
   };
+
   for (const auto &[bytes, said] : kinds) {
     for (const std::string args : {"", "--check", "--scales"}) {
       file_set files = clean_files();
