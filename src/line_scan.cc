@@ -56,6 +56,8 @@ std::size_t skip_blanks(const char *s, std::size_t len, std::size_t at) {
 //   A  a lone answer   a  any byte but whitespace (a lone T or F after a
 //                         number typed in letters alone)
 //   $  the end of the line, but for whitespace
+//   e  the same, or whitespace and a sign but "-" and "/" ("12 T (keyed)",
+//      not "12 T-scores" or "5 F items")
 struct grammar_row {
   part_mode mode;
   const char *lead;
@@ -68,11 +70,11 @@ const grammar_row grammar[] = {
     {part_mode::key, "", "b+.b*a", key_form::space_dot},
     {part_mode::key, "", "b+.", key_form::space_dot},
     {part_mode::key, "", "w*iw*.b*a", key_form::inside},
-    {part_mode::key, "q?", "q?,q?A", key_form::sheet},
-    {part_mode::key, "q?", "q?tq?A", key_form::sheet},
+    {part_mode::key, "q?", "q?,q?Aq?e", key_form::sheet},
+    {part_mode::key, "q?", "q?tq?Aq?e", key_form::sheet},
     {part_mode::key, "q?Aq?tq?", "q?$", key_form::sheet},
     {part_mode::key, "q?Aq?,q?", "q?$", key_form::sheet},
-    {part_mode::key, "x*", "s*A", key_form::no_dot},
+    {part_mode::key, "x*", "s*Ae", key_form::no_dot},
     {part_mode::key, "", "$", key_form::alone},
     {part_mode::key, "x+", "b*.", key_form::lead},
     {part_mode::key, "n+", "b*.b*A", key_form::note},
@@ -133,7 +135,11 @@ bool match(match_state *m, const char *p, std::size_t at, bool whole) {
       m->end = at;
       return !whole || at == m->len;
     }
-    if (*p == '$') return skip_blanks(m->s, m->len, at) == m->len;
+    if (*p == '$' || *p == 'e') {
+      at = skip_blanks(m->s, m->len, at);
+      char b = at < m->len ? m->s[at] : '\0';
+      return at == m->len || (*p == 'e' && !is_alnum(b) && b != '-' && b != '/');
+    }
     char c = *p, q = p[1];
     bool counted = q == '*' || q == '+' || q == '?';
     for (unsigned count = 0;; ++count) {
