@@ -109,7 +109,7 @@ void check_keyed(key_check *k, unsigned item, std::size_t at) {
   bool column = keys == 1 && !digit && part.form == key_form::column;
   if (column) ++k->column_lines;
   if (column && k->held == 0) k->held = line;
-  const byte_sequence *hidden = invisible_at(s + at, w->len - at);
+  std::size_t hidden = invisible_length(s + at, w->len - at);
   std::size_t second_answer = second_answer_at(s, w->len, at);
   if (w->glued) {
     if (line > 1) tell(k, line, rule::glued, {{}, {}, {"key"}});
@@ -122,8 +122,8 @@ void check_keyed(key_check *k, unsigned item, std::size_t at) {
   } else if (item > static_cast<unsigned>(report_item_count)) {
   } else if (item == 0) {
     tell(k, line, rule::not_listed, {{0}});
-  } else if (hidden != nullptr && hidden->hidden) {
-    tell(k, line, rule::hidden_answer, {{item}, {shown}, {}, s + at, std::strlen(hidden->bytes)});
+  } else if (hidden > 0) {
+    tell(k, line, rule::hidden_answer, {{item}, {shown}, {}, s + at, hidden});
   } else if (answer != 'T' && answer != 'F') {
     tell(k, line, rule::odd_answer, {{item}, {shown}});
   } else if (second_answer > 0) {

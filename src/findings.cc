@@ -11,13 +11,20 @@
 
 namespace {
 
-struct rule_row {
-  const char *name;
-  severity level;
-  const char *message;
+// The rules' columns, by rule: names (for JSON alone), severities and
+// messages.
+const char *const rule_names[] = {
+#define RULE(name, level, message) #name,
+#include "findings.def"
+#undef RULE
 };
-const rule_row rules[] = {
-#define RULE(name, level, message) {sys_json ? #name : "", severity::level, message},
+const severity rule_levels[] = {
+#define RULE(name, level, message) severity::level,
+#include "findings.def"
+#undef RULE
+};
+const char *const rule_messages[] = {
+#define RULE(name, level, message) message,
 #include "findings.def"
 #undef RULE
 };
@@ -219,7 +226,7 @@ writer_state writer;
 
 void out_text(const char *s) { out_bytes(s, std::strlen(s)); }
 
-void write_json(const finding_place &at, const rule_row &row, const message &m) {
+void write_json(const finding_place &at, rule r, const message &m) {
   out_text("{\"file\":");
   out_json(at.file, std::strlen(at.file));
   out_text(",\"line\":");
@@ -231,9 +238,9 @@ void write_json(const finding_place &at, const rule_row &row, const message &m) 
     out_text("null");
   }
   out_text(",\"severity\":\"");
-  out_text(severity_names[static_cast<int>(row.level)]);
+  out_text(severity_names[static_cast<int>(rule_levels[static_cast<int>(r)])]);
   out_text("\",\"rule\":\"");
-  out_text(row.name);
+  out_text(rule_names[static_cast<int>(r)]);
   out_text("\",\"message\":");
   out_json(m.text, m.len);
   out_text(",\"text\":");
@@ -245,13 +252,14 @@ void write_json(const finding_place &at, const rule_row &row, const message &m) 
 }
 
 void write(const finding_place &at, rule r, const fields &f) {
-  const rule_row &row = rules[static_cast<int>(r)];
-  if (row.level != severity::note) writer.serious = true;
-  if (row.level == severity::difference) ++writer.differences;
+  severity level = rule_levels[static_cast<int>(r)];
+  const char *text = rule_messages[static_cast<int>(r)];
+  if (level != severity::note) writer.serious = true;
+  if (level == severity::difference) ++writer.differences;
   message m = {};
-  build(&m, row.message, row.message + std::strlen(row.message), f);
+  build(&m, text, text + std::strlen(text), f);
   if (sys_json && writer.json) {
-    write_json(at, row, m);
+    write_json(at, r, m);
   } else {
     message head = {};
     put(&head, at.file);
@@ -260,8 +268,8 @@ void write(const finding_place &at, rule r, const fields &f) {
       put_number(&head, at.line);
     }
     put(&head, ": ");
-    if (row.level != severity::difference) {
-      put(&head, severity_names[static_cast<int>(row.level)]);
+    if (level != severity::difference) {
+      put(&head, severity_names[static_cast<int>(level)]);
       put(&head, ": ");
     }
     out_bytes(head.text, head.len);

@@ -59,35 +59,35 @@ std::size_t skip_blanks(const char *s, std::size_t len, std::size_t at) {
 //   e  the same, or whitespace and a sign but "-" and "/" ("12 T (keyed)",
 //      not "12 T-scores" or "5 F items")
 struct grammar_row {
-  part_mode mode;
   const char *lead;
   const char *after;
+  part_mode mode;
   key_form form;
 };
 const grammar_row grammar[] = {
-    {part_mode::key, "", ".b*$", key_form::no_answer},
-    {part_mode::key, "", ".b*a", key_form::keyed},
-    {part_mode::key, "", "b+.b*a", key_form::space_dot},
-    {part_mode::key, "", "b+.", key_form::space_dot},
-    {part_mode::key, "", "w*iw*.b*a", key_form::inside},
-    {part_mode::key, "q?", "q?,q?Aq?e", key_form::sheet},
-    {part_mode::key, "q?", "q?tq?Aq?e", key_form::sheet},
-    {part_mode::key, "q?Aq?tq?", "q?$", key_form::sheet},
-    {part_mode::key, "q?Aq?,q?", "q?$", key_form::sheet},
-    {part_mode::key, "x*", "s*Ae", key_form::no_dot},
-    {part_mode::key, "", "$", key_form::alone},
-    {part_mode::key, "x+", "b*.", key_form::lead},
-    {part_mode::key, "n+", "b*.b*A", key_form::note},
-    {part_mode::key, "n+", "s*Ab*$", key_form::note},
-    {part_mode::key, "y+", "b*.b*A", key_form::retype},
-    {part_mode::key, "y+", "s*Ab*$", key_form::retype},
-    {part_mode::second, "b+", ".b*A", key_form::column},
-    {part_mode::second, "y*", ".b*A", key_form::keyed},
-    {part_mode::item, "", "m", key_form::item_mark},
-    {part_mode::item, "", ".", key_form::keyed},
-    {part_mode::item, "x+", ".", key_form::lead},
-    {part_mode::item, "n+", ".", key_form::note},
-    {part_mode::item, "y+", ".", key_form::retype},
+    {"", ".b*$", part_mode::key, key_form::no_answer},
+    {"", ".b*a", part_mode::key, key_form::keyed},
+    {"", "b+.b*a", part_mode::key, key_form::space_dot},
+    {"", "b+.", part_mode::key, key_form::space_dot},
+    {"", "w*iw*.b*a", part_mode::key, key_form::inside},
+    {"q?", "q?,q?Aq?e", part_mode::key, key_form::sheet},
+    {"q?", "q?tq?Aq?e", part_mode::key, key_form::sheet},
+    {"q?Aq?tq?", "q?$", part_mode::key, key_form::sheet},
+    {"q?Aq?,q?", "q?$", part_mode::key, key_form::sheet},
+    {"x*", "s*Ae", part_mode::key, key_form::no_dot},
+    {"", "$", part_mode::key, key_form::alone},
+    {"x+", "b*.", part_mode::key, key_form::lead},
+    {"n+", "b*.b*A", part_mode::key, key_form::note},
+    {"n+", "s*Ab*$", part_mode::key, key_form::note},
+    {"y+", "b*.b*A", part_mode::key, key_form::retype},
+    {"y+", "s*Ab*$", part_mode::key, key_form::retype},
+    {"b+", ".b*A", part_mode::second, key_form::column},
+    {"y*", ".b*A", part_mode::second, key_form::keyed},
+    {"", "m", part_mode::item, key_form::item_mark},
+    {"", ".", part_mode::item, key_form::keyed},
+    {"x+", ".", part_mode::item, key_form::lead},
+    {"n+", ".", part_mode::item, key_form::note},
+    {"y+", ".", part_mode::item, key_form::retype},
 };
 
 // A second answer after an answer.
@@ -108,10 +108,8 @@ std::size_t unit(const match_state &m, char c, std::size_t at) {
   char b = m.s[at];
   unsigned char u = static_cast<unsigned char>(b);
   if (c == 'A' || (c == 'a' && m.letter_only)) return lone_answer(m.s, m.len, at, m.letter_only);
-  if (c == 'i' || (c == 'w' && b != ' ' && b != '\t')) {
-    const byte_sequence *q = invisible_at(m.s + at, m.len - at);
-    return q != nullptr && q->hidden ? std::strlen(q->bytes) : 0;
-  }
+  if (c == 'i' || (c == 'w' && b != ' ' && b != '\t'))
+    return invisible_length(m.s + at, m.len - at);
   bool in = c == '.'   ? b == '.'
             : c == 'b' ? b == ' ' || b == '\t'
             : c == 'w' ? true

@@ -11,24 +11,24 @@ char answer_table[item_rows][scale_count];
 
 // The no-break spaces first: 0xA0 alone in Windows text, 0xFF in DOS text.
 const byte_sequence invisible_sequences[] = {
-    {"\xef\xbb\xbf", "a byte order mark", true},
-    {"\xc2\xa0", "a no-break space from a word processor", true},
-    {"\xe2\x80\xaf", "a no-break space from a word processor", true},
-    {"\xa0", "a no-break space from a word processor", true},
-    {"\xff", "a no-break space from DOS", true},
-    {"\xe2\x80\x8b", "a zero-width space", true},
-    {"\xe2\x80\x8c", "a zero-width space", true},
-    {"\xe2\x80\x8d", "a zero-width space", true},
-    {"\xe2\x81\xa0", "a zero-width space", true},
-    {"\xc2\xad", "a soft hyphen", true},
-    {"\xad", "a soft hyphen", true},
-    {"\f", "a form feed (a page break)", true},
-    {"\x01", "an invisible control character", true},
-    {"\xe2\x80\xa2", "a bullet from a word processor", false},
-    {"\xe2\x80\x93", "a dash from a word processor", false},
-    {"\xe2\x80\x94", "a dash from a word processor", false},
-    {"\x95", "a bullet from a word processor", false},
-    {nullptr, nullptr, false},
+    {"\xef\xbb\xbf", "a byte order mark"},
+    {"\xc2\xa0", "a no-break space from a word processor"},
+    {"\xe2\x80\xaf", "a no-break space from a word processor"},
+    {"\xa0", "a no-break space from a word processor"},
+    {"\xff", "a no-break space from DOS"},
+    {"\xe2\x80\x8b", "a zero-width space"},
+    {"\xe2\x80\x8c", "a zero-width space"},
+    {"\xe2\x80\x8d", "a zero-width space"},
+    {"\xe2\x81\xa0", "a zero-width space"},
+    {"\xc2\xad", "a soft hyphen"},
+    {"\xad", "a soft hyphen"},
+    {"\f", "a form feed (a page break)"},
+    {"\x01", "an invisible control character"},
+    {"\xe2\x80\xa2", "a bullet from a word processor"},
+    {"\xe2\x80\x93", "a dash from a word processor"},
+    {"\xe2\x80\x94", "a dash from a word processor"},
+    {"\x95", "a bullet from a word processor"},
+    {nullptr, nullptr},
 };
 
 const byte_sequence *invisible_at(const char *s, std::size_t n) {
@@ -41,4 +41,9 @@ const byte_sequence *invisible_at(const char *s, std::size_t n) {
     if (n >= len && std::memcmp(s, q->bytes, len) == 0) return q;
   }
   return nullptr;
+}
+
+std::size_t invisible_length(const char *s, std::size_t n) {
+  const byte_sequence *q = invisible_at(s, n);
+  return q != nullptr && q - invisible_sequences < hidden_sequences ? std::strlen(q->bytes) : 0;
 }

@@ -48,17 +48,20 @@ inline bool is_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); 
 inline bool is_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
 // Byte sequences that look like nothing or like whitespace, or are typed
-// by a word processor where a sign belongs, with their words: the table
-// ends with a null entry.  invisible_at gives the entry that the N bytes at
-// S begin with (a control byte but tab and LF is "an invisible control
-// character"), or null.  Those HIDDEN show nothing.
+// by a word processor where a sign belongs, with their words, the first
+// hidden_sequences of them those that show nothing; the table ends with a
+// null entry.  invisible_at gives the entry that the N bytes at S begin
+// with (a control byte but tab and LF is "an invisible control
+// character"), or null; invisible_length the length of a sequence that
+// shows nothing there, or 0.
 struct byte_sequence {
   const char *bytes;
   const char *words;
-  bool hidden;
 };
 extern const byte_sequence invisible_sequences[];
+constexpr int hidden_sequences = 13;
 const byte_sequence *invisible_at(const char *s, std::size_t n);
+std::size_t invisible_length(const char *s, std::size_t n);
 
 // Writes C at TO (room for 4 bytes) as the check and the key sheet show an
 // answer: as it stands from 33 to 126, else as \xNN.  Returns the count.
