@@ -29,12 +29,19 @@ namespace {
 
 constexpr int listed_rows = report_item_count + 1;
 
+// The line that keyed each listed item last (0: none), kept in the answer
+// table's rows past the listed items, which a check leaves blank.
+static_assert(listed_rows * (scale_count + sizeof(sys_count)) <= sizeof answer_table,
+              "the answer table holds the lines of a key file's keys");
+char *keyed_at(int item) {
+  return &answer_table[listed_rows][0] + static_cast<std::size_t>(item) * sizeof(sys_count);
+}
+
 struct key_check {
   int scale;
   const char *name;
   line_watch *w;
-  sys_count keyed_at[listed_rows];  // the line that keyed the item last; 0 for none
-  bool heading_due;                 // no line with text yet
+  bool heading_due;  // no line with text yet
   bool keyed_any, keyed_listed;
   bool second_pass;
   bool columns;           // every key line holds two keys, from the first pass
@@ -95,9 +102,9 @@ void check_keyed(key_check *k, unsigned item, std::size_t at) {
     if (item > 0) k->keyed_listed = true;
     if (item > 0 && !k->second_pass) k->last_listed = line;
     before = answer_table[item][k->scale];
-    before_line = k->keyed_at[item];
+    std::memcpy(&before_line, keyed_at(static_cast<int>(item)), sizeof before_line);
     answer_table[item][k->scale] = answer;
-    k->keyed_at[item] = line;
+    std::memcpy(keyed_at(static_cast<int>(item)), &line, sizeof line);
   }
   // The keys after the key; a digit for an answer starts one.
   key_part part, more;
@@ -223,7 +230,7 @@ void end_file(key_check *k, const hidden_text &hidden, bool cr_only) {
 bool read_file(key_check *k, char *name) {
   if (!text_open(name)) return false;
   for (int item = 0; item < listed_rows; ++item) answer_table[item][k->scale] = ' ';
-  std::memset(k->keyed_at, 0, sizeof k->keyed_at);
+  std::memset(keyed_at(0), 0, listed_rows * sizeof(sys_count));
   k->heading_due = true;
   k->keyed_any = k->keyed_listed = false;
   k->run = 0;

@@ -289,12 +289,12 @@ void report(const finding_place &at, rule r, const finding_values &v) {
   unsigned char b[2];
   unsigned given = 0;
   for (unsigned i = 0; i < 3; ++i) {
-    n[i] = v.n[i].v;
-    given |= v.n[i].set ? 1u << i : 0;
+    n[i] = value_of(v.n[i]);
+    given |= is_given(v.n[i]) ? 1u << i : 0;
   }
   for (unsigned i = 0; i < 2; ++i) {
-    b[i] = v.b[i].v;
-    given |= (v.b[i].set ? 1u << (7 + i) : 0) | (v.s[i] != nullptr ? 1u << (9 + i) : 0);
+    b[i] = value_of(v.b[i]);
+    given |= (is_given(v.b[i]) ? 1u << (7 + i) : 0) | (v.s[i] != nullptr ? 1u << (9 + i) : 0);
   }
   given |= v.lead != nullptr ? 1u << 11 : 0;
   write(at, r, {n, b, v.s, v.lead, v.lead_len, nullptr, 0, given});

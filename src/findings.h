@@ -18,6 +18,20 @@ enum class rule : unsigned char {
 
 // A field's value, and whether it was given: the writer shows a field that
 // its rule's message uses but that was not given as byte 1 and "<%F missing>".
+// On DOS, short of room, a value alone, always given: the same code is
+// checked on the other systems.
+#ifdef ITEMKEYS_DOS
+template <typename T>
+using given = T;
+template <typename T>
+bool is_given(T) {
+  return true;
+}
+template <typename T>
+T value_of(T x) {
+  return x;
+}
+#else
 template <typename T>
 struct given {
   T v{};
@@ -25,6 +39,15 @@ struct given {
   constexpr given() = default;
   constexpr given(T x) : v(x), set(true) {}  // NOLINT: given as plain values
 };
+template <typename T>
+bool is_given(given<T> x) {
+  return x.set;
+}
+template <typename T>
+T value_of(given<T> x) {
+  return x.v;
+}
+#endif
 
 // The values of a finding's fields: %1 %2 %3, %a %b, %s %t, and %w, the
 // LEAD_LEN bytes at LEAD.

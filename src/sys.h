@@ -19,7 +19,7 @@
 // either (ITEMKEYS_BLOCK_SIZE, ITEMKEYS_OUT_SIZE), down to a few bytes, so
 // that tests of small inputs reach the ends of blocks and buffers.
 #if !defined(ITEMKEYS_BLOCK_SIZE) && defined(ITEMKEYS_DOS)
-#define ITEMKEYS_BLOCK_SIZE 1024
+#define ITEMKEYS_BLOCK_SIZE 512
 #elif !defined(ITEMKEYS_BLOCK_SIZE)
 #define ITEMKEYS_BLOCK_SIZE (256 * 1024)
 #endif

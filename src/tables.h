@@ -20,7 +20,8 @@ extern const char *const scale_names[scale_count];
 // written by load_answer_keys alone and read by write_report or
 // write_key_sheet; in a check, written by check_files alone, for items 0 to
 // report_item_count as load_answer_keys would write them (blank for a key
-// file not read whole), and read to compare the key files.  A compare, which fills
+// file not read whole), and read to compare the key files, the rows after
+// them holding what the check keeps of the file it reads.  A compare, which fills
 // it with no answers, keeps its own key columns in its bytes instead.
 constexpr int item_rows = 1000;
 extern char answer_table[item_rows][scale_count];

@@ -74,8 +74,9 @@ struct near_miss {
   const char *extension;  // where the added extension begins in found, or null
 };
 
-// Whether ENTRY, with spaces, "(digits)" and one last extension dropped and
-// "_" read as ".", is M's base ignoring case; notes it in M.
+// Whether ENTRY, with spaces, parentheses, digits (the names asked for
+// have none) and one last extension dropped and "_" read as ".", is M's
+// base ignoring case; notes it in M.
 bool is_near_miss(const char *entry, void *data) {
   near_miss *m = static_cast<near_miss *>(data);
   std::size_t len = std::strlen(entry), base = std::strlen(m->base);
@@ -84,12 +85,8 @@ bool is_near_miss(const char *entry, void *data) {
   std::size_t n = 0, dot = 0;
   for (std::size_t i = 0; i < len; ++i) {
     char c = entry[i] == '_' ? '.' : entry[i];
-    std::size_t digits = entry[i] == '(' ? i + 1 : len;
-    while (digits < len && entry[digits] >= '0' && entry[digits] <= '9') ++digits;
-    if (digits > i + 1 && digits < len && entry[digits] == ')')
-      i = digits;
-    else if (c != ' ')
-      name[n++] = c;
+    if (c == ' ' || c == '(' || c == ')' || (c >= '0' && c <= '9')) continue;
+    name[n++] = c;
     if (c == '.' && n > base) dot = n - 1;
   }
   bool whole = n == base && begins_with(name, n, m->base);
