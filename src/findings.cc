@@ -165,6 +165,8 @@ struct fields {
 };
 
 // The bit of fields::given for FIELD, a field's letter or digit.
+constexpr bool checking_fields = !given<sys_count>().set;
+
 unsigned field_bit(char field) {
   const char order[] = "1234567abstwo";
   const char *at = std::strchr(order, field);
@@ -186,7 +188,7 @@ void build(message *m, const char *t, const char *end, const fields &f) {
       // %{A|B}N: A when number N is 1, else B.
       const char *bar = std::strchr(t, '|'), *close = std::strchr(bar, '}');
       field = close[1];
-      if ((f.given & field_bit(field)) != 0) {
+      if (!checking_fields || (f.given & field_bit(field)) != 0) {
         bool one = f.n[field - '1'] == 1;
         build(m, one ? t + 1 : bar + 1, one ? bar : close, f);
         t = close + 1;
@@ -194,7 +196,7 @@ void build(message *m, const char *t, const char *end, const fields &f) {
       }
       t = close + 1;
     }
-    if ((f.given & field_bit(field)) == 0) {
+    if (checking_fields && (f.given & field_bit(field)) == 0) {
       char missing[] = {'\x01', '<', '%', field, ' ', 'm', 'i', 's', 's', 'i', 'n', 'g', '>'};
       put(m, missing, sizeof missing);
       continue;
@@ -289,12 +291,12 @@ void report(const finding_place &at, rule r, const finding_values &v) {
   unsigned char b[2];
   unsigned given = 0;
   for (unsigned i = 0; i < 3; ++i) {
-    n[i] = value_of(v.n[i]);
-    given |= is_given(v.n[i]) ? 1u << i : 0;
+    n[i] = v.n[i].v;
+    given |= v.n[i].set ? 1u << i : 0;
   }
   for (unsigned i = 0; i < 2; ++i) {
-    b[i] = value_of(v.b[i]);
-    given |= (is_given(v.b[i]) ? 1u << (7 + i) : 0) | (v.s[i] != nullptr ? 1u << (9 + i) : 0);
+    b[i] = v.b[i].v;
+    given |= (v.b[i].set ? 1u << (7 + i) : 0) | (v.s[i] != nullptr ? 1u << (9 + i) : 0);
   }
   given |= v.lead != nullptr ? 1u << 11 : 0;
   write(at, r, {n, b, v.s, v.lead, v.lead_len, nullptr, 0, given});

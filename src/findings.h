@@ -18,36 +18,20 @@ enum class rule : unsigned char {
 
 // A field's value, and whether it was given: the writer shows a field that
 // its rule's message uses but that was not given as byte 1 and "<%F missing>".
-// On DOS, short of room, a value alone, always given: the same code is
+// On DOS, short of room, every field counts as given: the same code is
 // checked on the other systems.
-#ifdef ITEMKEYS_DOS
-template <typename T>
-using given = T;
-template <typename T>
-bool is_given(T) {
-  return true;
-}
-template <typename T>
-T value_of(T x) {
-  return x;
-}
-#else
 template <typename T>
 struct given {
   T v{};
+#ifdef ITEMKEYS_DOS
+  static constexpr bool set = true;
+  constexpr given(T x = T{}) : v(x) {}  // NOLINT: given as plain values
+#else
   bool set = false;
   constexpr given() = default;
   constexpr given(T x) : v(x), set(true) {}  // NOLINT: given as plain values
-};
-template <typename T>
-bool is_given(given<T> x) {
-  return x.set;
-}
-template <typename T>
-T value_of(given<T> x) {
-  return x.v;
-}
 #endif
+};
 
 // The values of a finding's fields: %1 %2 %3, %a %b, %s %t, and %w, the
 // LEAD_LEN bytes at LEAD.

@@ -16,7 +16,7 @@
 //   key     a part a key line could be
 //   second  a key after a key: the dot form with a lone answer
 //   item    an item line's start: the dot form, digits alone
-enum class part_mode { key, second, item };
+enum class part_mode : unsigned char { key, second, item };
 
 // What a key-like part is, by its form.
 enum class key_form : unsigned char {
