@@ -70,7 +70,8 @@ constexpr int listed_rows = report_item_count + 1;
 static_assert(listed_rows * scale_count + 2 * key_line_keep <= sizeof answer_table,
               "the answer table holds the lines that the check keeps");
 char *kept_text(int n) {
-  return &answer_table[listed_rows][0] + static_cast<std::size_t>(n) * key_line_keep;
+  return reinterpret_cast<char *>(answer_table) + listed_rows * scale_count +
+         static_cast<std::size_t>(n) * key_line_keep;
 }
 
 void tell_pending(item_check *c) {

@@ -34,7 +34,8 @@ constexpr int listed_rows = report_item_count + 1;
 static_assert(listed_rows * (scale_count + sizeof(sys_count)) <= sizeof answer_table,
               "the answer table holds the lines of a key file's keys");
 char *keyed_at(int item) {
-  return &answer_table[listed_rows][0] + static_cast<std::size_t>(item) * sizeof(sys_count);
+  return reinterpret_cast<char *>(answer_table) + listed_rows * scale_count +
+         static_cast<std::size_t>(item) * sizeof(sys_count);
 }
 
 struct key_check {
