@@ -8,8 +8,8 @@
 //     own text, with text after it, is told as two items joined.
 //   - Item lines numbered from 1 again after item lines numbered from 1 in
 //     order are told as numbered instructions, at the first of them.
-//   - An item line whose number has OCR's sign for its dot, or a letter for
-//     a digit, is told.
+//   - An item line whose number has OCR's sign for its dot, after one with
+//     a dot, or a letter for a digit, is told.
 //   - A line that is no item line but would be one without what stands
 //     before its number, or with digits for its letters, is told.
 //   - Item lines of UTF-8 text beside item lines of other text with bytes
@@ -54,6 +54,7 @@ struct item_check {
   char *held;           // its text (kept_text(0))
   std::size_t held_len;
   bool in_order;         // every item line so far is numbered as its position
+  bool dotted;           // an item line's number had a dot after it
   sys_count first_line;  // the first item line, and its text (kept_text(1))
   char *first;
   std::size_t first_len;
@@ -224,9 +225,10 @@ void check_item_line(item_check *c) {
       tell(c, w->number, rule::position, {{items}, {}, {n.shown}});
     else if (rest == w->len && !w->longer)
       tell(c, w->number, rule::empty_item, {{items}});
-    else if (found && part.form == key_form::item_mark)
+    else if (found && part.form == key_form::item_mark && c->dotted)
       tell(c, w->number, rule::item_mark, {{}, {static_cast<unsigned char>(part.sep)}});
     c->in_order = c->in_order && at_position;
+    c->dotted = c->dotted || (end < w->len && w->text[end] == '.');
   }
   c->last = n;
   c->last_line = w->number;
