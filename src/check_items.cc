@@ -272,9 +272,9 @@ void check_line(item_check *c) {
                         {},
                         s,
                         part.start};
-    rule r = part.start == 0              ? rule::letter_for_digit
-             : holds_digit(s, part.start) ? rule::retype
-                                          : rule::lead;
+    rule r = part.start == 0                 ? rule::letter_for_digit
+             : part.form == key_form::retype ? rule::retype
+                                             : rule::lead;
     return tell(c, w->number, r, v);
   }
   if (c->items == 0) return;

@@ -51,7 +51,7 @@ std::size_t skip_blanks(const char *s, std::size_t len, std::size_t at) {
 //   .  a dot           b  a space or tab      t  a tab
 //   ,  "," or ";"      q  a double quote      m  "," ":" ";" or ")"
 //   s  a byte but a letter, digit or dot      x  a byte but a letter or digit
-//   n  a byte but a digit                     y  any byte
+//   n  a byte but a digit      d  a byte but a letter      y  any byte
 //   i  a sequence that shows nothing (tables.h)   w  i, or a space or tab
 //   A  a lone answer   a  any byte but whitespace (a lone T or F after a
 //                         number typed in letters alone)
@@ -86,8 +86,8 @@ const grammar_row grammar[] = {
     {"", "m", part_mode::item, key_form::item_mark},
     {"", ".", part_mode::item, key_form::keyed},
     {"x+", ".", part_mode::item, key_form::lead},
-    {"n+", ".", part_mode::item, key_form::note},
-    {"y+", ".", part_mode::item, key_form::retype},
+    {"d+", ".", part_mode::item, key_form::retype},
+    {"y+", ".", part_mode::item, key_form::note},
 };
 
 // A second answer after an answer.
@@ -120,6 +120,7 @@ std::size_t unit(const match_state &m, char c, std::size_t at) {
             : c == 's' ? !is_alnum(b) && b != '.'
             : c == 'x' ? !is_alnum(b)
             : c == 'n' ? !is_digit(u)
+            : c == 'd' ? !letter(b)
             : c == 'a' ? !is_space(u)
                        : c == 'y';
   return in ? 1 : 0;
@@ -199,13 +200,6 @@ bool ends_in_answer(const char *s, std::size_t len) {
   while (len > 0 && is_blank(s[len - 1])) --len;
   return len >= 2 && ((s[len - 1] | 0x20) == 't' || (s[len - 1] | 0x20) == 'f') &&
          !letter(s[len - 2]);
-}
-
-bool holds_digit(const char *s, std::size_t len) {
-  unsigned char digit = 0;
-  for (std::size_t i = 0; i < len; ++i)
-    digit |= static_cast<unsigned char>(static_cast<unsigned char>(s[i] - '0') < 10);
-  return digit != 0;
 }
 
 char digit_for(char c) {

@@ -59,9 +59,6 @@ std::size_t second_answer_at(const char *s, std::size_t len, std::size_t at);
 // dot nor a digit end so.
 bool ends_in_answer(const char *s, std::size_t len);
 
-// Whether the LEN bytes at S hold a digit.
-bool holds_digit(const char *s, std::size_t len);
-
 // The digit that the letter C looks like, or 0.
 char digit_for(char c);
 
