@@ -18,12 +18,12 @@ enum class rule : unsigned char {
 
 // A field's value, and whether it was given: the writer shows a field that
 // its rule's message uses but that was not given as byte 1 and "<%F missing>".
-// On DOS, short of room, every field counts as given: the same code is
-// checked on the other systems.
+// On DOS and in the page, short of room, every field counts as given: the
+// same code is checked on the other systems.
 template <typename T>
 struct given {
   T v{};
-#ifdef ITEMKEYS_DOS
+#if defined(ITEMKEYS_DOS) || defined(__wasm__)
   static constexpr bool set = true;
   constexpr given(T x = T{}) : v(x) {}  // NOLINT: given as plain values
 #else

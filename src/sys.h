@@ -118,10 +118,18 @@ void sys_start();
 // symbolic link to nothing) counts as none.  Returns a handle, or -1 with *ERR set.
 int sys_open(char *name, int *err);
 
+// Whether the system has folders to list: not the page, whose script hands
+// the module the files chosen.
+#ifdef __wasm__
+constexpr bool sys_lists_folders = false;
+#else
+constexpr bool sys_lists_folders = true;
+#endif
+
 // Calls SEE with the name of each entry of the folder that the path NAME
 // is in (the current one, or the part of NAME before its last separator),
 // and DATA, until SEE returns true or the entries end.  Returns false when
-// the folder cannot be listed, or the system has no folders to list.
+// the folder cannot be listed.
 bool sys_list_folder(const char *name, bool (*see)(const char *entry, void *data), void *data);
 
 // Whether ERR says that no file has the name asked for.

@@ -29,7 +29,8 @@ void sys_start() {}
 
 int sys_open(char *name, int *err) { return js_open(name, err); }
 
-// The page and node hand the module chosen files, not a folder to list.
+// The page and node hand the module chosen files, not a folder to list
+// (sys_lists_folders).
 bool sys_list_folder(const char *, bool (*)(const char *, void *), void *) { return false; }
 
 bool sys_no_file(int err) { return err == err_noent; }

@@ -252,7 +252,7 @@ bool text_open(char *name) {
   int err;
   f->handle = sys_open(name, &err);
   if (f->handle < 0) {
-    if (!sys_no_file(err) || !tell_near_miss(name)) report_error(name, err);
+    if (!sys_lists_folders || !sys_no_file(err) || !tell_near_miss(name)) report_error(name, err);
     return false;
   }
   // Parted, slot 0 has the first half of the block and slot 1 the rest,
