@@ -12,8 +12,8 @@
 // that ends the text.  A key past the listed items is told at its line
 // when a key of a listed item follows it in the file, else counted for one
 // note; a key line with a second key after blanks is told at its line
-// unless every key line has one, and then once for the file as two
-// columns.  A file with either is read twice, the first time to count,
+// unless every key line but one (the last of an odd count) has one, and
+// then once for the file as two columns.  A file with either is read twice, the first time to count,
 // writing only the findings of the lines before the first such line.
 // A file whose key-like lines are all a spreadsheet's, with one separator,
 // is told as one besides.
@@ -45,7 +45,7 @@ struct key_check {
   bool heading_due;  // no line with text yet
   bool keyed_any, keyed_listed;
   bool second_pass;
-  bool columns;           // every key line holds two keys, from the first pass
+  bool columns;           // every key line but one holds two keys, from the first pass
   sys_count held;         // the first line whose finding waits for the second pass
   sys_count last_listed;  // the line of the last key of a listed item
   // Keys past the listed items after the last listed key: their count, and
@@ -273,7 +273,7 @@ bool check_key_file(int scale, char (*names)[key_name_size], line_watch *w) {
   k->held = k->last_listed = 0;
   bool read = read_file(k, names[scale]);
   k->second_pass = k->held > 0;
-  k->columns = k->column_lines >= 2 && k->column_lines == k->key_lines;
+  k->columns = k->column_lines >= 2 && k->column_lines + 1 >= k->key_lines;
   if (read && k->second_pass) read = read_file(k, names[scale]);
   if (!read) {
     // A file not read whole is no one's copy.
