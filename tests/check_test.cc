@@ -232,8 +232,11 @@ TEST(Listing, RefusesFilesThatAreNotPlainText) {
 }
 
 // A missing file whose name is in its folder but for spaces, a "(1)", a "_"
-// for the dot or an added extension is told with that name in every mode.
+// for the dot or an added extension is told with that name in every mode;
+// the page's module, which the script hands the files, lists no folder.
 TEST(Listing, NearNamesOfAMissingFile) {
+  const char *exe = std::getenv("ITEMKEYS_EXE");
+  bool module = exe != nullptr && std::string(exe).find(".wasm") != std::string::npos;
   const std::string rename = "itemkeys: KEY.Hy: not here, but ";
   const std::vector<std::pair<std::string, std::string>> names = {
       {"KEY.Hy.txt", rename + "KEY.Hy.txt is: rename it KEY.Hy (Windows may hide the .txt)"},
@@ -255,7 +258,8 @@ TEST(Listing, NearNamesOfAMissingFile) {
       outcome r = run(files, args);
       EXPECT_EQ(r.status, args == "--check" ? 2 : 1) << args << name;
       EXPECT_EQ(r.out, "") << args << name;
-      EXPECT_EQ(r.err, system_lines(said + "\n")) << args << name;
+      std::string missing = "itemkeys: KEY.Hy: No such file or directory\n";
+      EXPECT_EQ(r.err, module ? missing : system_lines(said + "\n")) << args << name;
     }
   }
 }
