@@ -60,15 +60,17 @@ struct item_check {
   std::size_t first_len;
   sys_count text_lines[2];  // the first item line of UTF-8 text, and of other
   // A loose line among item lines that may be instructions, told before
-  // the next finding unless they are (its text in held).
+  // the next finding unless they are, and its text (kept_text(2)).
   sys_count pending_line, pending_items;
+  char *pending;
+  std::size_t pending_len;
 };
 item_check check;
 
 // Room for the Nth line kept, in the answer table's rows past the listed
 // items, which a check leaves blank.
 constexpr int listed_rows = report_item_count + 1;
-static_assert(listed_rows * scale_count + 2 * key_line_keep <= sizeof answer_table,
+static_assert(listed_rows * scale_count + 3 * key_line_keep <= sizeof answer_table,
               "the answer table holds the lines that the check keeps");
 char *kept_text(int n) {
   return reinterpret_cast<char *>(answer_table) + listed_rows * scale_count +
@@ -78,7 +80,7 @@ char *kept_text(int n) {
 void tell_pending(item_check *c) {
   finding_values v = {{c->pending_items}};
   if (c->pending_line > 0)
-    report({c->name, c->pending_line, c->held, c->held_len}, rule::loose, v);
+    report({c->name, c->pending_line, c->pending, c->pending_len}, rule::loose, v);
   c->pending_line = 0;
 }
 
@@ -294,8 +296,8 @@ void check_line(item_check *c) {
     if (c->in_order && c->items < 10 && c->pending_line == 0) {
       c->pending_line = w->number;
       c->pending_items = static_cast<sys_count>(c->items);
-      std::memcpy(c->held, s, w->len);
-      c->held_len = w->len;
+      std::memcpy(c->pending, s, w->len);
+      c->pending_len = w->len;
       return;
     }
     tell(c, w->number, plain ? rule::loose : rule::loose_numbered,
@@ -349,6 +351,7 @@ bool check_item_file(char *name, line_watch *w) {
   c->last.length = 1;
   c->in_order = true;
   c->held = kept_text(0);
+  c->pending = kept_text(2);
   c->first = kept_text(1);
   watch_start(w, is_item_start);
   text_status got;
