@@ -177,9 +177,10 @@ std::vector<finding> check_both(const std::vector<std::string> &files) {
   return found;
 }
 
-// The number after WORD in MESSAGE, or -1.
+// The number after the last WORD in MESSAGE (a text shown in it comes
+// before its own words), or -1.
 long number_after(const std::string &message, const char *word) {
-  std::size_t at = message.find(word);
+  std::size_t at = message.rfind(word);
   if (at == std::string::npos) return -1;
   long n = 0;
   for (at += std::strlen(word); at < message.size() && std::isdigit(message[at]) != 0; ++at)
@@ -194,14 +195,16 @@ void hold_advice(const std::vector<finding> &found) {
     if (f.file == 14 || f.line == 0) continue;
     unsigned item;
     std::size_t at;
-    std::size_t make = f.message.find("make it \"");
-    if (make != std::string::npos) {
+    // The advice ends the message; a text shown in it comes before.
+    std::size_t make = f.message.rfind("make it \"");
+    bool advised = f.rule == "no_dot" || f.rule == "space_dot" || f.rule == "note_key";
+    if (advised && make != std::string::npos) {
       std::size_t end = f.message.find('"', make + 9);
       FUZZ_CHECK(end != std::string::npos);
       std::string line = f.message.substr(make + 9, end - make - 9);
       FUZZ_CHECK(parse_key_line(line.data(), line.size(), &item, &at) == key_line::keyed);
       FUZZ_CHECK(line == std::to_string(item) + ". T" || line == std::to_string(item) + ". F");
-      long named = number_after(f.message, "the number ");
+      long named = number_after(f.message, " stands before the number ");
       FUZZ_CHECK(named < 0 || named == static_cast<long>(item));
     }
     if (f.rule == "lead") {
@@ -210,7 +213,8 @@ void hold_advice(const std::vector<finding> &found) {
         ++start;
       std::string line = f.text.substr(start);
       if (parse_key_line(line.data(), line.size(), &item, &at) == key_line::keyed)
-        FUZZ_CHECK(static_cast<long>(item) == number_after(f.message, "the number "));
+        FUZZ_CHECK(static_cast<long>(item) ==
+                   number_after(f.message, " stands before the number "));
     }
   }
 }
