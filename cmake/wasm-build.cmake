@@ -34,8 +34,11 @@ target_compile_options(itemkeys_wasm PRIVATE ${itemkeys_wasm_options}
   "$<$<COMPILE_LANGUAGE:CXX>:${itemkeys_freestanding_flags}>")
 # memchr's vectors; the rest of the module stays scalar.
 set_source_files_properties(${itemkeys_src_dir}/wasm_libc.c PROPERTIES COMPILE_OPTIONS -msimd128)
-# The scoring for the least code: the page is near its 64 KiB.
-set_source_files_properties(${itemkeys_src_dir}/score.cc PROPERTIES COMPILE_OPTIONS -Oz)
+# The check's units and the scoring, which take a small part of a run's
+# time, for size (-Oz), so that the page stays under 64 KiB.
+set_source_files_properties(${itemkeys_src_dir}/check_keys.cc ${itemkeys_src_dir}/check_items.cc
+  ${itemkeys_src_dir}/line_scan.cc ${itemkeys_src_dir}/findings.cc ${itemkeys_src_dir}/score.cc
+  PROPERTIES COMPILE_OPTIONS -Oz)
 # No entry: the page calls wasm_main.  The memory is 2 MiB and never grows
 # (the tool's tables and buffers take about 1 MiB); the stack is 64 KiB.
 # -O0 last: clang runs binaryen's wasm-opt after the link of an optimised

@@ -3,17 +3,24 @@
 // (fuzz_input_files); from 0x80 as the choices of fourteen generated key
 // files, some of whose lines are a key-like part (line_scan.h) or text
 // that begins with a number, and a clean TEST.TXT.  For every input:
-//   - the status is 2 when a file is refused (UTF-16), else 1 exactly when
+//   - the status is 2 when a file is refused (no plain text), else 1 exactly when
 //     an error or a warning is written;
 //   - JSON mode writes the findings of text mode, each one object of file,
 //     line, severity (its rule's in findings.def), rule, message and text
 //     (the line's first 254 bytes as the listing reads it);
 //   - the check's answer table, items 1 to 399, is what load_answer_keys
 //     loads.
+//   - no message shows a field its rule uses but was not given (byte 1);
+//   - advice that is mechanical, followed literally, gives a line that the
+//     listing reads as the key the finding named, or no key: "delete all
+//     before the number N" (keyed, if at all, as item N), and "make it
+//     "N. A"" (keyed as item N with answer A).
 // For generated files:
 //   - a key-like line that parse_key_line does not key, as the listing
-//     reads the line, has an error at its line;
+//     reads the line, has an error or a warning at its line, and one with
+//     words before its number never the advice to delete them alone;
 //   - a line of text that begins with a number has no error or warning.
+#include <cctype>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -122,8 +129,8 @@ std::vector<finding> check_both(const std::vector<std::string> &files) {
   std::vector<std::vector<std::string>> lines;
   for (int file = 0; file < 15; ++file) {
     const std::string &bytes = files[static_cast<std::size_t>(file)];
-    refused = refused || utf16_mark(bytes);
-    key_refused = key_refused || (file < 14 && utf16_mark(bytes));
+    refused = refused || refused_mark(bytes);
+    key_refused = key_refused || (file < 14 && refused_mark(bytes));
     lines.push_back(dos_lines(bytes));
   }
   // The check reads the current directory; the fuzzer's own paths, and its
@@ -170,8 +177,50 @@ std::vector<finding> check_both(const std::vector<std::string> &files) {
   return found;
 }
 
+// The number after the last WORD in MESSAGE (a text shown in it comes
+// before its own words), or -1.
+long number_after(const std::string &message, const char *word) {
+  std::size_t at = message.rfind(word);
+  if (at == std::string::npos) return -1;
+  long n = 0;
+  for (at += std::strlen(word); at < message.size() && std::isdigit(message[at]) != 0; ++at)
+    n = n * 10 + (message[at] - '0');
+  return n;
+}
+
+// Holds the advice of the key files' findings FOUND to what it gives.
+void hold_advice(const std::vector<finding> &found) {
+  for (const finding &f : found) {
+    FUZZ_CHECK(f.message.find('\x01') == std::string::npos);
+    if (f.file == 14 || f.line == 0) continue;
+    unsigned item;
+    std::size_t at;
+    // The advice ends the message; a text shown in it comes before.
+    std::size_t make = f.message.rfind("make it \"");
+    bool advised = f.rule == "no_dot" || f.rule == "space_dot" || f.rule == "note_key";
+    if (advised && make != std::string::npos) {
+      std::size_t end = f.message.find('"', make + 9);
+      FUZZ_CHECK(end != std::string::npos);
+      std::string line = f.message.substr(make + 9, end - make - 9);
+      FUZZ_CHECK(parse_key_line(line.data(), line.size(), &item, &at) == key_line::keyed);
+      FUZZ_CHECK(line == std::to_string(item) + ". T" || line == std::to_string(item) + ". F");
+      long named = number_after(f.message, " stands before the number ");
+      FUZZ_CHECK(named < 0 || named == static_cast<long>(item));
+    }
+    if (f.rule == "lead") {
+      std::size_t start = 0;
+      while (start < f.text.size() && std::isalnum(static_cast<unsigned char>(f.text[start])) == 0)
+        ++start;
+      std::string line = f.text.substr(start);
+      if (parse_key_line(line.data(), line.size(), &item, &at) == key_line::keyed)
+        FUZZ_CHECK(static_cast<long>(item) ==
+                   number_after(f.message, " stands before the number "));
+    }
+  }
+}
+
 // What a generated line is.
-enum class mark { other, key_like, text };
+enum class mark { other, key_like, key_after_words, text };
 
 // The choices of a generated input: its bytes in turn, then zeros.
 struct choices {
@@ -212,7 +261,7 @@ const char *const blanks[] = {"", " ", "\t", "  "};
 // that looks like one, or, behind whitespace alone, letters alone for a
 // listed item; then the sign form, or the dot form, maybe with a tail that
 // takes the line past the first 254 bytes.
-std::string key_like(choices &c) {
+std::string key_like(choices &c, bool *after_words) {
   std::string line;
   bool word = false, spaced = true;
   for (unsigned units = c.next(4); units > 0; --units) {
@@ -272,6 +321,7 @@ std::string key_like(choices &c) {
     number.insert(c.next(static_cast<unsigned>(number.size()) + 1), 1, look_alikes[c.next(8)]);
   }
   line += number;
+  *after_words = word;
   bool lone_only = word || letters;
   if (c.next(3) == 0) {
     line += c.pick(signs);
@@ -340,8 +390,9 @@ generated generate(const std::uint8_t *data, std::size_t size) {
     std::string line;
     mark m = mark::other;
     if (kind < 8) {
-      line = key_like(c);
-      m = mark::key_like;
+      bool after_words;
+      line = key_like(c, &after_words);
+      m = after_words ? mark::key_after_words : mark::key_like;
     } else if (kind < 13) {
       unsigned item = c.next(3) == 0 ? 400 + c.next(600) : c.next(2) * 380 + c.next(40);
       line = std::to_string(item) + "." + c.pick(key_gaps) + c.pick(answers);
@@ -376,14 +427,16 @@ generated generate(const std::uint8_t *data, std::size_t size) {
 
 // Holds the findings FOUND against the lines of G that they must tell.
 void hold_marks(const generated &g, const std::vector<finding> &found) {
-  // By file and line: 1 for an error, 2 for a warning, else 0.
+  // By file and line: 1 for an error, 2 for a warning, else 0; 3 for the
+  // advice to delete all before the number.
   std::vector<std::vector<int>> told;
   for (const std::vector<mark> &marks : g.marks) told.emplace_back(marks.size() + 2, 0);
   for (const finding &f : found) {
     if (f.file == 14 || f.severity == "note") continue;
     std::vector<int> &at = told[static_cast<std::size_t>(f.file)];
     FUZZ_CHECK(f.line < at.size());
-    if (at[f.line] != 1) at[f.line] = f.severity == "error" ? 1 : 2;
+    if (at[f.line] != 1 && at[f.line] != 3) at[f.line] = f.severity == "error" ? 1 : 2;
+    if (f.rule == "lead") at[f.line] = 3;
   }
   for (int file = 0; file < 14; ++file) {
     std::vector<std::string> lines = dos_lines(g.files[static_cast<std::size_t>(file)]);
@@ -394,9 +447,12 @@ void hold_marks(const generated &g, const std::vector<finding> &found) {
       int severity = told[static_cast<std::size_t>(file)][n];
       unsigned item;
       std::size_t at;
-      if (marks[n - 1] == mark::key_like && severity != 1 &&
+      bool key_like = marks[n - 1] == mark::key_like || marks[n - 1] == mark::key_after_words;
+      if (key_like && severity == 0 &&
           parse_key_line(line.data(), line.size(), &item, &at) != key_line::keyed)
-        wrong(file, n, line, "a key-like part that the listing does not key, with no error");
+        wrong(file, n, line, "a key-like part that the listing does not key, untold");
+      if (marks[n - 1] == mark::key_after_words && severity == 3)
+        wrong(file, n, line, "words before a key, with the advice to delete them alone");
       if (marks[n - 1] == mark::text && severity != 0)
         wrong(file, n, line, "text that begins with a number, with an error or a warning");
     }
@@ -420,6 +476,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     files = fuzz_input_files(data + skip, size - skip);
   }
   std::vector<finding> found = check_both(files);
+  hold_advice(found);
   if (generating) hold_marks(g, found);
   return 0;
 }

@@ -97,10 +97,17 @@ inline std::string fuzz_take_stdout() {
   return bytes;
 }
 
-// Whether BYTES start as UTF-16 text does, with FF FE or FE FF: the tool
-// refuses such a file.
-inline bool utf16_mark(const std::string &bytes) {
-  return bytes.rfind("\xff\xfe", 0) == 0 || bytes.rfind("\xfe\xff", 0) == 0;
+// Whether BYTES start as a file that is no plain text does, which the tool
+// refuses: UTF-16 text (FF FE or FE FF), rich text, a ZIP or OLE file, a
+// PDF or a web page (the letters in any case).
+inline bool refused_mark(const std::string &bytes) {
+  std::string start = bytes.substr(0, 5);
+  for (char &c : start)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (const char *mark : {"\xff\xfe", "\xfe\xff", "{\\rtf", "pk\x03\x04", "\xd0\xcf\x11\xe0",
+                           "%pdf", "<html", "<!doc"})
+    if (start.rfind(mark, 0) == 0) return true;
+  return false;
 }
 
 // The lines of a file holding BYTES, split plainly by the rules of DOS

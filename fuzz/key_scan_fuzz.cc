@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   constexpr std::size_t block_end = (600 / sys_block_size + 1) * sys_block_size;
   if (size > 0 && data[0] < 0x80) text = filler(block_end - data[0] % 40);
   if (size > 0) text.append(reinterpret_cast<const char *>(data) + 1, size - 1);
-  if (utf16_mark(text)) return 0;  // refused by both
+  if (refused_mark(text)) return 0;  // refused by both
   fuzz_write(path, text.data(), text.size());
   std::string want = keyed(path, read_key_lines);
   FUZZ_CHECK(keyed(path, scan_key_lines) == want);

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       dos_lines(std::string(reinterpret_cast<const char *>(data), size));
 
   std::string name = path;
-  if (utf16_mark(std::string(reinterpret_cast<const char *>(data), size))) {
+  if (refused_mark(std::string(reinterpret_cast<const char *>(data), size))) {
     FUZZ_CHECK(!text_open(&name[0]));
     return 0;
   }

@@ -59,9 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   FUZZ_CHECK(chdir(dir.c_str()) == 0);
   fuzz_take_stdout();
   std::memset(answer_table, ' ', sizeof answer_table);
-  // A TEST.TXT in UTF-16 is refused before anything is written.
-  bool refused = utf16_mark(files[14]);
-  FUZZ_CHECK(load_answer_keys());
+  // A file that is no plain text is refused before anything is written.
+  bool refused = refused_mark(files[14]), keys_refused = false;
+  for (std::size_t s = 0; s < 14; ++s) keys_refused = keys_refused || refused_mark(files[s]);
+  FUZZ_CHECK(load_answer_keys() == !keys_refused);
+  if (keys_refused) {
+    FUZZ_CHECK(chdir(start.c_str()) == 0);
+    return 0;
+  }
   FUZZ_CHECK(write_report() == (refused ? report_status::failed : report_status::done));
   FUZZ_CHECK(out_finish() == 0);
   std::string listing = fuzz_take_stdout();

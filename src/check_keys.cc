@@ -2,17 +2,21 @@
 // first key_line_keep bytes, CRs dropped) and keys what it says, is plain
 // text, or is told, with at most one finding, the first that applies:
 //   - a CR alone in it glues a key line on, which the listing does not read
-//   - a key line that keys an item and then a second one
-//   - item 0; an answer other than T or F; a second answer; an item again
-//   - no key line, but a key-like part (line_scan.h): what stands before
-//     it, a letter typed for a digit, or what the number lacks
+//   - a key line that keys an item and then more (line_scan.h's grammar)
+//   - item 0; an invisible byte or an answer other than T or F; a second
+//     answer; an item again
+//   - no key line, but a key-like part: by its form (what stands before
+//     it, a letter typed for a digit, or what the number lacks)
 //   - plain text that names another scale as a heading does
 // Besides it come the key of an item past the listed ones and the Ctrl-Z
 // that ends the text.  A key past the listed items is told at its line
 // when a key of a listed item follows it in the file, else counted for one
-// note: a file that has one is read twice, the first time for the line of
-// its last listed key, writing only the findings of the lines before the
-// first such key.
+// note; a key line with a second key after blanks is told at its line
+// unless every key line but one (the last of an odd count) has one, and
+// then once for the file as two columns.  A file with either is read twice, the first time to count,
+// writing only the findings of the lines before the first such line.
+// A file whose key-like lines are all a spreadsheet's, with one separator,
+// is told as one besides.
 
 #include "check_keys.h"
 
@@ -25,28 +29,45 @@ namespace {
 
 constexpr int listed_rows = report_item_count + 1;
 
+// The line that keyed each listed item last (0: none), kept in the answer
+// table's rows past the listed items, which a check leaves blank.
+static_assert(listed_rows * (scale_count + sizeof(sys_count)) <= sizeof answer_table,
+              "the answer table holds the lines of a key file's keys");
+char *keyed_at(int item) {
+  return reinterpret_cast<char *>(answer_table) + listed_rows * scale_count +
+         static_cast<std::size_t>(item) * sizeof(sys_count);
+}
+
 struct key_check {
   int scale;
   const char *name;
   line_watch *w;
-  sys_count keyed_at[listed_rows];  // the line that keyed the item last; 0 for none
-  bool heading_due;                 // no line with text yet
+  bool heading_due;  // no line with text yet
   bool keyed_any, keyed_listed;
   bool second_pass;
-  sys_count first_high;   // the line of the first key past the listed items
+  bool columns;           // every key line but one holds two keys, from the first pass
+  sys_count held;         // the first line whose finding waits for the second pass
   sys_count last_listed;  // the line of the last key of a listed item
   // Keys past the listed items after the last listed key: their count, and
   // the least and greatest item.
   sys_count run;
   unsigned run_least, run_most;
+  sys_count key_lines, column_lines;  // key lines, and those with a second key after blanks
+  // Key-like lines that are not key lines: a spreadsheet's, with their first
+  // separator, item and answer, and others.
+  sys_count sheet_lines, other_lines;
+  char sheet_sep;
+  bool sheet_mixed;
+  unsigned sheet_item;
+  unsigned char sheet_answer;
 };
 key_check check;
 
 // Writes the finding of rule R at LINE (0: the whole file) unless the
 // reading that has it is not the one that writes it.
 void tell(key_check *k, sys_count line, rule r, const finding_values &v) {
-  bool shown = k->second_pass ? line == 0 || line >= k->first_high
-                              : k->first_high == 0 || (line > 0 && line < k->first_high);
+  bool shown =
+      k->second_pass ? line == 0 || line >= k->held : k->held == 0 || (line > 0 && line < k->held);
   if (!shown) return;
   const line_watch *w = k->w;
   finding_place at = {k->name, line, "", 0};
@@ -57,7 +78,7 @@ void tell(key_check *k, sys_count line, rule r, const finding_values &v) {
 
 // Notes the key of ITEM, past the listed ones, on line LINE.
 void high_key(key_check *k, unsigned item, sys_count line) {
-  if (k->first_high == 0) k->first_high = line;
+  if (k->held == 0) k->held = line;
   if (!k->second_pass || line < k->last_listed) return tell(k, line, rule::not_listed, {{item}});
   if (k->run == 0 || item < k->run_least) k->run_least = item;
   if (k->run == 0 || item > k->run_most) k->run_most = item;
@@ -73,6 +94,7 @@ void check_keyed(key_check *k, unsigned item, std::size_t at) {
   unsigned char shown = static_cast<unsigned char>(answer);
   k->keyed_any = true;
   k->heading_due = false;
+  ++k->key_lines;
   char before = ' ';
   sys_count before_line = 0;
   if (item > static_cast<unsigned>(report_item_count)) {
@@ -81,38 +103,86 @@ void check_keyed(key_check *k, unsigned item, std::size_t at) {
     if (item > 0) k->keyed_listed = true;
     if (item > 0 && !k->second_pass) k->last_listed = line;
     before = answer_table[item][k->scale];
-    before_line = k->keyed_at[item];
+    std::memcpy(&before_line, keyed_at(static_cast<int>(item)), sizeof before_line);
     answer_table[item][k->scale] = answer;
-    k->keyed_at[item] = line;
+    std::memcpy(keyed_at(static_cast<int>(item)), &line, sizeof line);
   }
-  // A digit for an answer starts a second key.
-  key_part part;
-  bool second = find_key_part(s, w->len, is_digit(shown) ? at : at + 1, part_mode::second, &part);
-  std::size_t rest = at + 1;
-  while (rest < w->len && (is_space(static_cast<unsigned char>(s[rest])) || s[rest] == ',' ||
-                           s[rest] == ';' || s[rest] == '/'))
-    ++rest;
-  char next = rest < w->len ? s[rest] : ' ';
-  bool second_answer = (next == 'T' || next == 'F') &&
-                       (rest + 1 == w->len || is_space(static_cast<unsigned char>(s[rest + 1])));
+  // The keys after the key; a digit for an answer starts one.
+  key_part part, more;
+  sys_count keys = 0;
+  bool digit = is_digit(shown);
+  for (std::size_t from = digit ? at : at + 1;
+       find_key_part(s, w->len, from, part_mode::second, keys == 0 ? &part : &more); ++keys)
+    from = (keys == 0 ? part : more).end;
+  bool column = keys == 1 && !digit && part.form == key_form::column;
+  if (column) ++k->column_lines;
+  if (column && k->held == 0) k->held = line;
+  std::size_t hidden = invisible_length(s + at, w->len - at);
+  std::size_t second_answer = second_answer_at(s, w->len, at);
   if (w->glued) {
     if (line > 1) tell(k, line, rule::glued, {{}, {}, {"key"}});
-  } else if (second) {
-    tell(k, line, is_digit(shown) ? rule::key_as_answer : rule::second_key,
-         {{part.item, item}, {shown}});
+  } else if (keys > 0 && digit) {
+    tell(k, line, rule::key_as_answer, {{part.item, item}, {shown}});
+  } else if (keys > 0 && !(column && k->columns)) {
+    tell(k, line, rule::second_key, {{part.item, keys}});
   } else if (w->rest_digits) {
     tell(k, line, rule::long_key, {});
   } else if (item > static_cast<unsigned>(report_item_count)) {
   } else if (item == 0) {
     tell(k, line, rule::not_listed, {{0}});
+  } else if (hidden > 0) {
+    tell(k, line, rule::hidden_answer, {{item}, {shown}, {}, s + at, hidden});
   } else if (answer != 'T' && answer != 'F') {
     tell(k, line, rule::odd_answer, {{item}, {shown}});
-  } else if (second_answer) {
-    tell(k, line, rule::second_answer, {{item}, {static_cast<unsigned char>(next), shown}});
+  } else if (second_answer > 0) {
+    tell(k, line, rule::second_answer,
+         {{item}, {static_cast<unsigned char>(s[second_answer]), shown}});
   } else if (before_line > 0) {
     tell(k, line, before == answer ? rule::same_again : rule::again,
          {{item, before_line}, {shown, static_cast<unsigned char>(before)}});
   }
+}
+
+// The rule of each key form of a line that keys nothing, in key_form's
+// order.
+const rule form_rules[] = {rule::over_999, rule::no_answer, rule::space_dot, rule::inside_key,
+                           rule::no_dot,   rule::no_dot,    rule::no_dot,    rule::lead,
+                           rule::note_key, rule::retype};
+
+// Judges the key-like PART of the line in hand, which keys nothing.
+void check_key_like(key_check *k, const key_part &part) {
+  const line_watch *w = k->w;
+  const char *s = w->text;
+  char a = part.answer_at < w->len ? s[part.answer_at] : ' ';
+  // "make it" gives a lone answer as T or F.
+  if ((a | 0x20) == 't' || (a | 0x20) == 'f') a = static_cast<char>(a & ~0x20);
+  unsigned char answer = static_cast<unsigned char>(a);
+  finding_values v = {{part.item, a == 'T' || a == 'F' ? 1u : 0u}, {answer}, {}, s, part.start};
+  if (part.form == key_form::sheet) {
+    if (k->sheet_lines++ == 0) {
+      k->sheet_sep = part.sep;
+      k->sheet_item = part.item;
+      k->sheet_answer = answer;
+    }
+    k->sheet_mixed = k->sheet_mixed || part.sep != k->sheet_sep;
+  } else {
+    ++k->other_lines;
+  }
+  rule r = form_rules[static_cast<int>(part.form)];
+  bool lead =
+      part.form == key_form::lead || part.form == key_form::note || part.form == key_form::retype;
+  if (!lead && part.letter != 0) {
+    v.n[0] = static_cast<sys_count>(digit_for(part.letter) - '0');
+    v.b[0] = static_cast<unsigned char>(part.letter);
+    r = rule::letter_for_digit;
+  } else if (part.item >= item_rows) {
+    r = rule::over_999;
+  } else if (part.form == key_form::inside) {
+    v.lead = s + part.end;
+    v.lead_len = static_cast<std::size_t>(
+        static_cast<const char *>(std::memchr(s + part.end, '.', w->len - part.end)) - v.lead);
+  }
+  tell(k, w->number, r, v);
 }
 
 // Judges the line in hand, which keys nothing.
@@ -126,25 +196,8 @@ void check_unkeyed(key_check *k) {
   }
   key_part part;
   bool may_key = w->marks || ends_in_answer(w->text, w->len);
-  if (may_key && find_key_part(w->text, w->len, 0, part_mode::key, &part)) {
-    finding_values v = {
-        {part.item}, {static_cast<unsigned char>(part.letter)}, {}, w->text, part.start};
-    if (part.start > 0)
-      return tell(k, w->number, holds_digit(w->text, part.start) ? rule::retype : rule::lead, v);
-    if (part.letter != 0) {
-      v.n[0] = static_cast<sys_count>(digit_for(part.letter) - '0');
-      return tell(k, w->number, rule::letter_for_digit, v);
-    }
-    unsigned item;
-    std::size_t at;
-    key_line got = parse_key_line(w->text, w->len, &item, &at);
-    v.n[0] = item;
-    return tell(k, w->number,
-                got == key_line::no_answer  ? rule::no_answer
-                : got == key_line::over_999 ? rule::over_999
-                                            : rule::no_dot,
-                v);
-  }
+  if (may_key && find_key_part(w->text, w->len, 0, part_mode::key, &part))
+    return check_key_like(k, part);
   // A later heading names the scale in its first two words.
   unsigned named = scales_named(w->text, heading ? w->len : heading_words(w->text, w->len));
   if (named == 0 || (named & (1u << k->scale)) != 0) return;
@@ -160,12 +213,14 @@ void end_file(key_check *k, const hidden_text &hidden, bool cr_only) {
   const line_watch *w = k->w;
   if (w->number == 1 && w->first_glued && !cr_only) tell(k, 1, rule::glued, {{}, {}, {"key"}});
   if (hidden.lines_after > 0)
-    tell(k, hidden.ctrl_z_line, hidden.lines_after == 1 ? rule::ctrl_z_one : rule::ctrl_z_lines,
-         {{hidden.lines_after}, {}, {"key"}});
-  if (k->run == 1) tell(k, 0, rule::longer_one, {{1, k->run_most}});
-  if (k->run > 1) tell(k, 0, rule::longer_form, {{k->run, k->run_least, k->run_most}});
+    tell(k, hidden.ctrl_z_line, rule::ctrl_z, {{hidden.lines_after}, {}, {"key"}});
+  if (k->run > 0) tell(k, 0, rule::longer_form, {{k->run, k->run_least, k->run_most}});
+  if (k->columns) tell(k, 0, rule::two_columns, {});
+  const char *sep = k->sheet_sep == ',' ? "\",\"" : k->sheet_sep == ';' ? "\";\"" : "a tab";
   if (cr_only)
     tell(k, 0, rule::cr_only, {});
+  else if (!k->keyed_any && k->sheet_lines > 0 && k->other_lines == 0 && !k->sheet_mixed)
+    tell(k, 0, rule::spreadsheet, {{k->sheet_item}, {k->sheet_answer}, {sep}});
   else if (!k->keyed_any)
     tell(k, 0, rule::no_keys, {});
   else if (!k->keyed_listed)
@@ -176,10 +231,12 @@ void end_file(key_check *k, const hidden_text &hidden, bool cr_only) {
 bool read_file(key_check *k, char *name) {
   if (!text_open(name)) return false;
   for (int item = 0; item < listed_rows; ++item) answer_table[item][k->scale] = ' ';
-  std::memset(k->keyed_at, 0, sizeof k->keyed_at);
+  std::memset(keyed_at(0), 0, listed_rows * sizeof(sys_count));
   k->heading_due = true;
   k->keyed_any = k->keyed_listed = false;
   k->run = 0;
+  k->key_lines = k->column_lines = k->sheet_lines = k->other_lines = 0;
+  k->sheet_mixed = false;
   line_watch *w = k->w;
   watch_start(w, is_key_line);
   text_status got;
@@ -212,10 +269,11 @@ bool check_key_file(int scale, char (*names)[key_name_size], line_watch *w) {
   k->scale = scale;
   k->name = names[scale];
   k->w = w;
-  k->second_pass = false;
-  k->first_high = k->last_listed = 0;
+  k->second_pass = k->columns = false;
+  k->held = k->last_listed = 0;
   bool read = read_file(k, names[scale]);
-  k->second_pass = k->first_high > 0;
+  k->second_pass = k->held > 0;
+  k->columns = k->column_lines >= 2 && k->column_lines + 1 >= k->key_lines;
   if (read && k->second_pass) read = read_file(k, names[scale]);
   if (!read) {
     // A file not read whole is no one's copy.

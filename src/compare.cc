@@ -386,8 +386,8 @@ void tell_rest(item_stream *s, int k, bool past) {
   int n = last - k + 1;
   bool a = s == copy_a();
   rule r = past ? past_rule(s)
-           : a  ? (n == 1 ? rule::item_missing : rule::items_missing)
-                : (n == 1 ? rule::item_extra : rule::items_extra);
+           : a  ? rule::items_missing
+                : rule::items_extra;
   tell_items(r, a ? line : 0, a ? 0 : line, {n, k, last, 0, 0, 0, 0, k}, r);
 }
 
@@ -418,12 +418,12 @@ shift shifted(int *i, int *d) {
     if (run.trouble) return shift::ended;
     int lines = more && j + e - 1 > listed ? listed - j + 1 : e;
     int lost_to = *i + e - 1 > listed ? listed : *i + e - 1;
-    const rule rules[2][2][2] = {
-        {{rule::item_missing, rule::items_missing}, {rule::item_fewer, rule::items_fewer}},
-        {{rule::item_extra, rule::items_extra}, {rule::item_more, rule::items_more}}};
-    rule r = rules[more][moved != 0 && end > start][more ? lines > 1 : lost_to > *i];
+    const rule rules[2][2] = {{rule::items_missing, rule::items_fewer},
+                              {rule::items_extra, rule::items_more}};
+    rule r = rules[more][moved != 0 && end > start];
+    int count = more ? lines : lost_to - *i + 1;
     tell_items(r, here, there,
-               {lines, *i, lost_to, start, end - 1, start + moved, end - 1 + moved, from},
+               {count, *i, lost_to, start, end - 1, start + moved, end - 1 + moved, from},
                past ? past_rule(past) : r);
     *i = end;
     *d = moved;

@@ -11,16 +11,22 @@
 
 namespace {
 
-struct rule_row {
-  const char *name;
-  severity level;
-  const char *message;
+// The rules' columns, by rule: names (for JSON alone), severities and
+// messages.
+const char *const rule_names[] = {
+#define RULE(name, level, message) #name,
+#include "findings.def"
+#undef RULE
+};
+const severity rule_levels[] = {
+#define RULE(name, level, message) severity::level,
+#include "findings.def"
+#undef RULE
 };
 // The sheets' rows, the last ones, are empty where --score is left out.
 constexpr bool kept(rule r) { return sys_score || r < rule::other_codes; }
-const rule_row rules[] = {
-#define RULE(name, level, message) \
-  {sys_json ? #name : "", severity::level, kept(rule::name) ? message : ""},
+const char *const rule_messages[] = {
+#define RULE(name, level, message) kept(rule::name) ? message : "",
 #include "findings.def"
 #undef RULE
 };
@@ -71,28 +77,6 @@ const byte_range dos_bytes[] = {
     {0xff, "a no-break space"},
 };
 
-// Bytes that stand before a number and look like nothing, or like
-// whitespace, with their words; the first that starts a lead is named.
-struct sequence {
-  const char *bytes;
-  const char *words;
-};
-const sequence invisibles[] = {
-    {"\xef\xbb\xbf", "a byte order mark"},
-    {"\xc2\xa0", "a no-break space from a word processor"},
-    {"\xe2\x80\xaf", "a no-break space from a word processor"},
-    {"\xa0", "a no-break space from a word processor"},
-    {"\xff", "a no-break space from DOS"},
-    {"\xe2\x80\x8b", "a zero-width space"},
-    {"\xe2\x80\x8c", "a zero-width space"},
-    {"\xe2\x80\x8d", "a zero-width space"},
-    {"\xe2\x81\xa0", "a zero-width space"},
-    {"\xe2\x80\xa2", "a bullet from a word processor"},
-    {"\xe2\x80\x93", "a dash from a word processor"},
-    {"\xe2\x80\x94", "a dash from a word processor"},
-    {"\x95", "a bullet from a word processor"},
-};
-
 struct message {
   char text[400];
   std::size_t len;
@@ -137,10 +121,10 @@ void put_quoted(message *m, unsigned char u) {
 }
 
 // Puts what the N bytes at LEAD are, as they stand before a number: the
-// text, when it holds a letter or a digit; else the first byte or sequence that is
-// not a space or a tab; else whitespace.
+// text, when it holds a letter or a digit; else the first byte or sequence
+// that is not a space or a tab; else whitespace.
 void put_lead(message *m, const char *lead, std::size_t n) {
-  while (n > 0 && is_space(static_cast<unsigned char>(lead[n - 1]))) --n;
+  while (n > 0 && (lead[n - 1] == ' ' || lead[n - 1] == '\t')) --n;
   for (std::size_t i = 0; i < n; ++i) {
     unsigned char c = static_cast<unsigned char>(lead[i]);
     if (!is_letter(c) && !is_digit(c)) continue;
@@ -156,23 +140,21 @@ void put_lead(message *m, const char *lead, std::size_t n) {
   std::size_t at = 0;
   while (at < n && (lead[at] == ' ' || lead[at] == '\t')) ++at;
   if (at == n) return put(m, "whitespace");
-  for (const sequence &s : invisibles) {
-    std::size_t len = std::strlen(s.bytes);
-    if (n - at >= len && std::memcmp(lead + at, s.bytes, len) == 0) return put(m, s.words);
-  }
   unsigned char u = static_cast<unsigned char>(lead[at]);
-  if (u < 32 || u == 127) {
+  if (const byte_sequence *q = invisible_at(lead + at, n - at)) {
+    put(m, q->words);
+    if (q->bytes[0] != '\x01') return;
     const char hex[] = "0123456789ABCDEF";
-    char code[] = {'0', 'x', hex[u >> 4], hex[u & 15], ')'};
-    put(m, "an invisible control character (byte ");
+    char code[] = {' ', '(', 'b', 'y', 't', 'e', ' ', '0', 'x', hex[u >> 4], hex[u & 15], ')'};
     return put(m, code, sizeof code);
   }
   put(m, u < 128 ? "the symbol " : "the character ");
   put_quoted(m, u);
 }
 
-// The values of a message's fields, of a finding or a difference; in the
-// texts, a control character is shown as \xNN.
+// The values of a message's fields, of a finding or a difference, and
+// which were given (bits in field_order's order); in the texts, a control
+// character is shown as \xNN.
 struct fields {
   const sys_count *n;
   const unsigned char *b;
@@ -182,16 +164,51 @@ struct fields {
   const char *other;
   sys_count other_line;
   const rule *tail;  // null: none
+  unsigned given;
 };
 
-// Puts the message TEXT of a rule with the values F into M.
-void put_message(message *m, const char *text, const fields &f) {
-  for (const char *t = text; *t != '\0'; ++t) {
+constexpr bool checking_fields = !given<sys_count>().set;
+
+// The fields in the order of their bits in fields::given; %c and %d have
+// the bits of %a and %b.
+const char field_order[] = "12345678abstuwo";
+
+// The bit of fields::given for FIELD, a field's letter or digit.
+unsigned field_bit(char field) {
+  if (field == 'c' || field == 'd') field = static_cast<char>(field - 'c' + 'a');
+  const void *at = std::memchr(field_order, field, sizeof field_order - 1);
+  return at != nullptr ? 1u << (static_cast<const char *>(at) - field_order) : 0;
+}
+
+// Builds the message T to END (the rule's, or a part that a selector
+// chose) with the values F into M.
+void build(message *m, const char *t, const char *end, const fields &f) {
+  for (; t < end; ++t) {
     if (*t != '%') {
       put(m, t, 1);
       continue;
     }
     char field = *++t;
+    if (field == '{') {
+      // %{A|B}N: A when number N is 1, else B.
+      const char *bar = t, *close;
+      while (*bar != '|') ++bar;
+      for (close = bar; *close != '}'; ++close) {
+      }
+      field = close[1];
+      if (!checking_fields || (f.given & field_bit(field)) != 0) {
+        bool one = f.n[field - '1'] == 1;
+        build(m, one ? t + 1 : bar + 1, one ? bar : close, f);
+        t = close + 1;
+        continue;
+      }
+      t = close + 1;
+    }
+    if (checking_fields && (f.given & field_bit(field)) == 0) {
+      char missing[] = {'\x01', '<', '%', field, ' ', 'm', 'i', 's', 's', 'i', 'n', 'g', '>'};
+      put(m, missing, sizeof missing);
+      continue;
+    }
     if (field >= '1' && field <= '8') put_number(m, f.n[field - '1']);
     if (field == 'a' || field == 'b') put_quoted(m, f.b[field - 'a']);
     if (field == 'c' || field == 'd') {
@@ -216,10 +233,12 @@ void put_message(message *m, const char *text, const fields &f) {
 
 // Builds the message of rule R with the values F into M, and its tail.
 void build(message *m, rule r, const fields &f) {
-  put_message(m, rules[static_cast<int>(r)].message, f);
+  const char *text = rule_messages[static_cast<int>(r)];
+  build(m, text, text + std::strlen(text), f);
   if (f.tail == nullptr) return;
   put(m, ", and ");
-  put_message(m, rules[static_cast<int>(*f.tail)].message, f);
+  text = rule_messages[static_cast<int>(*f.tail)];
+  build(m, text, text + std::strlen(text), f);
 }
 
 struct writer_state {
@@ -241,15 +260,16 @@ void out_line_number(sys_count line) {
   out_bytes(n.text, n.len);
 }
 
-void write_json(const finding_place &at, const rule_row &row, const message &m, const fields &f) {
+void write_json(const finding_place &at, rule r, const message &m, const fields &f) {
+  severity level = rule_levels[static_cast<int>(r)];
   out_text("{");
   out_json_field("file", at.file, std::strlen(at.file));
   out_text(",\"line\":");
   out_line_number(at.line);
   out_text(",\"severity\":\"");
-  out_text(severity_names[static_cast<int>(row.level)]);
+  out_text(severity_names[static_cast<int>(level)]);
   out_text("\",\"rule\":\"");
-  out_text(row.name);
+  out_text(rule_names[static_cast<int>(r)]);
   out_text("\",");
   out_json_field("message", m.text, m.len);
   out_text(",");
@@ -257,7 +277,7 @@ void write_json(const finding_place &at, const rule_row &row, const message &m, 
     out_json_field("text", at.text, at.len);
   else
     out_text("\"text\":null");
-  if (row.level == severity::difference) {
+  if (level == severity::difference) {
     out_text(",");
     out_json_field("other_file", f.other, std::strlen(f.other));
     out_text(",\"other_line\":");
@@ -267,10 +287,10 @@ void write_json(const finding_place &at, const rule_row &row, const message &m, 
 }
 
 void write(const finding_place &at, rule r, const fields &f) {
-  const rule_row &row = rules[static_cast<int>(r)];
-  if (row.level != severity::note) writer.serious = true;
-  if (row.level == severity::difference) ++writer.differences;
-  ++writer.counts[static_cast<int>(row.level)];
+  severity level = rule_levels[static_cast<int>(r)];
+  if (level != severity::note) writer.serious = true;
+  if (level == severity::difference) ++writer.differences;
+  ++writer.counts[static_cast<int>(level)];
   // Elsewhere than standard output only for --score.
   int handle = sys_score ? writer.handle_after_stdout + sys_stdout : sys_stdout;
   if (handle == findings_nowhere) return;
@@ -278,7 +298,7 @@ void write(const finding_place &at, rule r, const fields &f) {
   message m = {};
   build(&m, r, f);
   if (sys_json && writer.json) {
-    write_json(at, row, m, f);
+    write_json(at, r, m, f);
   } else {
     message head = {};
     put(&head, at.file);
@@ -287,8 +307,8 @@ void write(const finding_place &at, rule r, const fields &f) {
       put_number(&head, at.line);
     }
     put(&head, ": ");
-    if (row.level != severity::difference) {
-      put(&head, severity_names[static_cast<int>(row.level)]);
+    if (level != severity::difference) {
+      put(&head, severity_names[static_cast<int>(level)]);
       put(&head, ": ");
     }
     out_bytes(head.text, head.len);
@@ -309,11 +329,26 @@ void findings_to(int handle) { writer.handle_after_stdout = handle - sys_stdout;
 sys_count findings_count(severity level) { return writer.counts[static_cast<int>(level)]; }
 
 void report(const finding_place &at, rule r, const finding_values &v) {
-  write(at, r, {v.n, v.b, v.s, v.lead, v.lead_len, nullptr, 0, nullptr});
+  sys_count n[3];
+  unsigned char b[2];
+  unsigned given = 0;
+  for (unsigned i = 0; i < 3; ++i) {
+    n[i] = v.n[i].v;
+    given |= v.n[i].set ? field_bit(static_cast<char>('1' + i)) : 0;
+  }
+  for (unsigned i = 0; i < 2; ++i) {
+    b[i] = v.b[i].v;
+    given |= (v.b[i].set ? field_bit(static_cast<char>('a' + i)) : 0) |
+             (v.s[i] != nullptr ? field_bit(static_cast<char>('s' + i)) : 0);
+  }
+  given |= v.lead != nullptr ? field_bit('w') : 0;
+  write(at, r, {n, b, v.s, v.lead, v.lead_len, nullptr, 0, nullptr, given});
 }
 
 void report(const finding_place &at, rule r, const difference_values &v) {
-  write(at, r, {v.n, v.b, v.s, nullptr, 0, v.other, v.other_line, v.has_tail ? &v.tail : nullptr});
+  write(at, r,
+        {v.n, v.b, v.s, nullptr, 0, v.other, v.other_line, v.has_tail ? &v.tail : nullptr,
+         ~field_bit('w')});
 }
 
 sys_count findings_differences() { return writer.differences; }

@@ -43,42 +43,155 @@ std::size_t skip_blanks(const char *s, std::size_t len, std::size_t at) {
   return at;
 }
 
-// Judges the number at S[START] to S[END] as PART, found in MODE; ALONE
-// when it stands at the line's start with letters typed for all its
-// digits.  Returns whether it is a key-like part of that mode.
-bool judge(const char *s, std::size_t len, part_mode mode, bool alone, key_part *part) {
-  std::size_t start = part->start, end = part->end;
+// The grammar of key-like parts: for each mode, in order, what stands
+// before the number (all of it, from where the search began) and what
+// follows it (from its end); the first row whose two patterns match gives
+// the part's form.  A pattern is a string of units, each maybe followed by
+// * (any count), + (one or more) or ? (at most one):
+//   .  a dot           b  a space or tab      t  a tab
+//   ,  "," or ";"      q  a double quote      m  "," ":" ";" or ")"
+//   s  a byte but a letter, digit or dot      x  a byte but a letter or digit
+//   n  a byte but a digit      d  a byte but a letter      y  any byte
+//   i  a sequence that shows nothing (tables.h)   w  i, or a space or tab
+//   A  a lone answer   a  any byte but whitespace (a lone T or F after a
+//                         number typed in letters alone)
+//   $  the end of the line, but for whitespace
+//   e  the same, or whitespace and a sign but "-" and "/" ("12 T (keyed)",
+//      not "12 T-scores" or "5 F items")
+struct grammar_row {
+  const char *lead;
+  const char *after;
+  part_mode mode;
+  key_form form;
+};
+const grammar_row grammar[] = {
+    {"", ".b*$", part_mode::key, key_form::no_answer},
+    {"", ".b*a", part_mode::key, key_form::keyed},
+    {"", "b+.b*a", part_mode::key, key_form::space_dot},
+    {"", "b+.", part_mode::key, key_form::space_dot},
+    {"", "w*iw*.b*a", part_mode::key, key_form::inside},
+    {"q?", "q?b*,b*q?Aq?e", part_mode::key, key_form::sheet},
+    {"q?", "q?tb*q?Aq?e", part_mode::key, key_form::sheet},
+    {"q?Aq?tq?", "q?$", part_mode::key, key_form::sheet},
+    {"q?Aq?,q?", "q?$", part_mode::key, key_form::sheet},
+    {"x*", "s*Ae", part_mode::key, key_form::no_dot},
+    {"", "$", part_mode::key, key_form::alone},
+    {"x+", "b*.", part_mode::key, key_form::lead},
+    {"n+", "b*.b*A", part_mode::key, key_form::note},
+    {"n+", "s*Ab*$", part_mode::key, key_form::note},
+    {"y+", "b*.b*A", part_mode::key, key_form::retype},
+    {"y+", "s*Ab*$", part_mode::key, key_form::retype},
+    {"b+", ".b*A", part_mode::second, key_form::column},
+    {"y*", ".b*A", part_mode::second, key_form::keyed},
+    {"", "m", part_mode::item, key_form::item_mark},
+    {"", ".", part_mode::item, key_form::keyed},
+    {"x+", ".", part_mode::item, key_form::lead},
+    {"d+", ".", part_mode::item, key_form::retype},
+    {"y+", ".", part_mode::item, key_form::note},
+};
+
+// A second answer after an answer.
+const char second_answer_form[] = "s*A";
+
+// A pattern matched against S up to LEN, with what it found.
+struct match_state {
+  const char *s;
+  std::size_t len;
+  bool letter_only;
+  std::size_t answer_at, end;
+  char sep;
+};
+
+// The length of unit C at S[AT] (0: none there).
+std::size_t unit(const match_state &m, char c, std::size_t at) {
+  if (at >= m.len) return 0;
+  char b = m.s[at];
+  unsigned char u = static_cast<unsigned char>(b);
+  if (c == 'A' || (c == 'a' && m.letter_only)) return lone_answer(m.s, m.len, at, m.letter_only);
+  if (c == 'i' || (c == 'w' && b != ' ' && b != '\t'))
+    return invisible_length(m.s + at, m.len - at);
+  bool in = c == '.'   ? b == '.'
+            : c == 'b' ? b == ' ' || b == '\t'
+            : c == 'w' ? true
+            : c == 't' ? b == '\t'
+            : c == ',' ? b == ',' || b == ';'
+            : c == 'q' ? b == '"'
+            : c == 'm' ? b == ',' || b == ':' || b == ';' || b == ')'
+            : c == 's' ? !is_alnum(b) && b != '.'
+            : c == 'x' ? !is_alnum(b)
+            : c == 'n' ? !is_digit(u)
+            : c == 'd' ? !letter(b)
+            : c == 'a' ? !is_space(u)
+                       : c == 'y';
+  return in ? 1 : 0;
+}
+
+// Whether pattern P matches S from AT: up to the end of M's text if WHOLE,
+// else any prefix.  Counts are tried fewest first.
+bool match(match_state *m, const char *p, std::size_t at, bool whole) {
+  for (;;) {
+    if (*p == '\0') {
+      m->end = at;
+      return !whole || at == m->len;
+    }
+    if (*p == '$' || *p == 'e') {
+      at = skip_blanks(m->s, m->len, at);
+      char b = at < m->len ? m->s[at] : '\0';
+      return at == m->len || (*p == 'e' && !is_alnum(b) && b != '-' && b != '/');
+    }
+    char c = *p, q = p[1];
+    bool counted = q == '*' || q == '+' || q == '?';
+    for (unsigned count = 0;; ++count) {
+      if (counted && count >= (q == '+' ? 1u : 0u) && match(m, p + 2, at, whole)) return true;
+      if (count == (q == '?' || !counted ? 1u : ~0u)) break;
+      std::size_t n = unit(*m, c, at);
+      if (n == 0) return false;
+      if (c == 'A' || c == 'a') m->answer_at = at;
+      if (c == ',' || c == 't' || c == 'm') m->sep = m->s[at];
+      at += n;
+    }
+    if (counted) return false;
+    p += 1;
+  }
+}
+
+// Judges the number at S[PART->START] to S[PART->END], found in MODE from
+// FROM, by the grammar; ALONE when it stands at the line's start.  Returns
+// whether it is a key-like part of that mode.
+bool judge(const char *s, std::size_t len, std::size_t from, part_mode mode, bool alone,
+           key_part *part) {
   bool digits = false;
   part->item = 0;
   part->letter = 0;
-  for (std::size_t i = start; i < end; ++i) {
+  for (std::size_t i = part->start; i < part->end; ++i) {
     char d = digit_for(s[i]);
     if (d != 0 && part->letter == 0) part->letter = s[i];
     digits = digits || d == 0;
     part->item = add_item_digit(part->item, static_cast<unsigned char>(d != 0 ? d : s[i]));
   }
+  // A number typed in letters alone, only at the line's start, for a
+  // listed item, with T or F alone.
   if (!digits && (!alone || mode != part_mode::key || part->item < 1 ||
                   part->item > static_cast<unsigned>(report_item_count)))
     return false;
-  std::size_t at = skip_blanks(s, len, end);
-  part->dot = at < len && s[at] == '.';
-  if (part->dot) {
-    part->answer_at = skip_blanks(s, len, at + 1);
-    part->lone = lone_answer(s, len, part->answer_at, !digits) > 0;
-    if (mode == part_mode::item) return digits;
-    return part->lone || (mode == part_mode::key && digits && !part->letters_before);
+  for (const grammar_row &row : grammar) {
+    if (row.mode != mode) continue;
+    match_state m = {s + from, part->start - from, !digits, len, 0, 0};
+    if (!match(&m, row.lead, 0, true)) continue;
+    std::size_t lead_answer = m.answer_at;
+    m = {s, len, !digits, len, 0, m.sep};
+    if (!match(&m, row.after, part->end, false)) continue;
+    part->form = row.form;
+    part->sep = m.sep;
+    part->answer_at = lead_answer < len                              ? from + lead_answer
+                      : m.answer_at < len || mode != part_mode::item ? m.answer_at
+                                                                     : skip_blanks(s, len, m.end);
+    // A number in letters alone without its dot: a lone T or F that ends
+    // the line.
+    bool no_dot = part->form == key_form::no_dot || part->form == key_form::sheet;
+    return digits || !no_dot || skip_blanks(s, len, part->answer_at + 1) == len;
   }
-  if (mode != part_mode::key) return false;
-  // A number alone at the line's start, and the sign form.
-  part->answer_at = len;
-  part->lone = false;
-  if (digits && start == 0 && at == len) return true;
-  at = end;
-  while (at < len && !is_alnum(s[at]) && s[at] != '.') ++at;
-  std::size_t n = at > end ? lone_answer(s, len, at, !digits) : 0;
-  part->answer_at = at;
-  part->lone = n > 0 && skip_blanks(s, len, at + n) == len;
-  return part->lone;
+  return false;
 }
 
 }  // namespace
@@ -87,13 +200,6 @@ bool ends_in_answer(const char *s, std::size_t len) {
   while (len > 0 && is_blank(s[len - 1])) --len;
   return len >= 2 && ((s[len - 1] | 0x20) == 't' || (s[len - 1] | 0x20) == 'f') &&
          !letter(s[len - 2]);
-}
-
-bool holds_digit(const char *s, std::size_t len) {
-  unsigned char digit = 0;
-  for (std::size_t i = 0; i < len; ++i)
-    digit |= static_cast<unsigned char>(static_cast<unsigned char>(s[i] - '0') < 10);
-  return digit != 0;
 }
 
 char digit_for(char c) {
@@ -117,8 +223,9 @@ char digit_for(char c) {
   }
 }
 
-// A run of number bytes is a number unless a letter follows it; inside a
-// word, its letters before the first digit are the word's.
+// A run of number bytes is a number unless a letter follows it (but for a
+// lone T or F); inside a word, its letters before the first digit are the
+// word's.
 bool find_key_part(const char *s, std::size_t len, std::size_t from, part_mode mode,
                    key_part *part) {
   bool letters = false;
@@ -136,13 +243,18 @@ bool find_key_part(const char *s, std::size_t len, std::size_t from, part_mode m
       while (start < end && !is_digit(static_cast<unsigned char>(s[start]))) ++start;
     part->start = start;
     part->end = end;
-    part->letters_before = letters || start > i;
-    bool alone = !in_word && !part->letters_before && start == skip_blanks(s, len, 0);
-    if (start < end && (end == len || !letter(s[end])) && judge(s, len, mode, alone, part))
-      return true;
+    bool alone = !in_word && !letters && start == skip_blanks(s, len, 0);
+    bool ends = end == len || !letter(s[end]) || lone_answer(s, len, end, true) > 0;
+    if (start < end && ends && judge(s, len, from, mode, alone, part)) return true;
     for (; i < end; ++i) letters = letters || letter(s[i]);
   }
   return false;
+}
+
+std::size_t second_answer_at(const char *s, std::size_t len, std::size_t at) {
+  std::size_t word = lone_answer(s, len, at, false);
+  match_state m = {s, len, false, 0, 0, 0};
+  return match(&m, second_answer_form, at + (word > 0 ? word : 1), false) ? m.answer_at : 0;
 }
 
 namespace {

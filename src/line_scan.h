@@ -1,26 +1,38 @@
 // What a line's text holds that could key an item or number one: its
 // key-like parts.  A key-like part is a number at a word's start (digits,
-// and letters that look like them: O o 0, l I 1, Z 2, S 5, B 8, g 9) and
-// then either
-//   - optional whitespace, "." and an answer, or nothing to the line's end
-//     (the dot form), or
-//   - signs or whitespace and a lone T or F that ends the line (the sign
-//     form: "12 T", "12,T", "12) F"), or, in a key file, nothing at all
-//     after digits that start the line.
-// The answer is lone when it is T or F (either case), True or False, with
-// no letter or digit after it.
+// and letters that look like them: O o 0, l I 1, Z 2, S 5, B 8, g 9) with
+// what stands before it and after it in one of the forms of the grammar's
+// table (line_scan.cc), as a lexer's table states its tokens: the key line
+// "12. T", and what it would be but for a space, a sign or an invisible
+// byte before the number or the dot, a spreadsheet's separator for the
+// dot, or no dot at all ("12 T", "12T", "12) F").  A lone answer is T or F
+// (either case), True or False, with no letter or digit after it.
 #ifndef ITEMKEYS_LINE_SCAN_H_
 #define ITEMKEYS_LINE_SCAN_H_
 
 #include <cstddef>
 
-// Which key-like parts find_key_part takes:
-//   key     a part a key line could be: after text that holds a letter
-//           only a lone answer; letters alone only at the line's start,
-//           for a listed item, with T or F alone
+// Which forms find_key_part takes:
+//   key     a part a key line could be
 //   second  a key after a key: the dot form with a lone answer
 //   item    an item line's start: the dot form, digits alone
-enum class part_mode { key, second, item };
+enum class part_mode : unsigned char { key, second, item };
+
+// What a key-like part is, by its form.
+enum class key_form : unsigned char {
+  keyed,      // "12. T": as the listing reads a key line, but for a lead
+  no_answer,  // "12."
+  space_dot,  // "12 . T"
+  inside,     // invisible bytes between the number and the dot
+  sheet,      // "12,T", "12;T", "12<TAB>T", "\"12\",\"T\"", "T<TAB>12"
+  no_dot,     // "12 T", "12T", "12) T"
+  alone,      // "12" alone on a line
+  lead,       // "- 12. T": signs or invisible bytes before the number
+  note,       // "Item 12. T": words before it
+  retype,     // "1 2. T": digits before it
+  column,     // a second key after blanks alone (second)
+  item_mark,  // "12, text": an item's number, OCR's sign for its dot (item)
+};
 
 struct key_part {
   std::size_t start;      // the number's first byte
@@ -28,23 +40,24 @@ struct key_part {
   std::size_t answer_at;  // the answer's first byte (the line's length: none)
   unsigned item;          // the number, letters read as digits, saturated at 1000
   char letter;            // the first letter typed for a digit, or 0
-  bool dot;               // the dot form
-  bool lone;              // a lone answer
-  bool letters_before;    // a letter stands between FROM and the number
+  char sep;               // the separator of a sheet or an item_mark
+  key_form form;
 };
 
 // Finds the first key-like part of MODE in the LEN bytes at S that starts
-// at FROM or later.  Returns false when there is none.
+// at FROM or later, what stands before it counted from FROM.  Returns false
+// when there is none.
 bool find_key_part(const char *s, std::size_t len, std::size_t from, part_mode mode,
                    key_part *part);
+
+// The offset of a second lone answer after the answer at S[AT], with only
+// signs or whitespace between (the grammar's "s*A"), or 0.
+std::size_t second_answer_at(const char *s, std::size_t len, std::size_t at);
 
 // Whether the LEN bytes at S end, but for whitespace, in T or F (either
 // case) with no letter before it: the only key-like parts with neither a
 // dot nor a digit end so.
 bool ends_in_answer(const char *s, std::size_t len);
-
-// Whether the LEN bytes at S hold a digit.
-bool holds_digit(const char *s, std::size_t len);
 
 // The digit that the letter C looks like, or 0.
 char digit_for(char c);

@@ -10,7 +10,7 @@
 // A run of whitespace that may end an item line is held in memory up to
 // report_held_size bytes; a longer one is read again from the file if text
 // follows it.  A quarter block (64 KiB), or on DOS, whose segment is short
-// of room and whose files can always seek, a sixteenth (1 KiB).
+// of room and whose files can always seek, a sixteenth (32 bytes).
 #ifdef ITEMKEYS_DOS
 constexpr std::size_t report_held_size = sys_block_size / 16 > 0 ? sys_block_size / 16 : 1;
 #else

@@ -19,7 +19,7 @@
 // either (ITEMKEYS_BLOCK_SIZE, ITEMKEYS_OUT_SIZE), down to a few bytes, so
 // that tests of small inputs reach the ends of blocks and buffers.
 #if !defined(ITEMKEYS_BLOCK_SIZE) && defined(ITEMKEYS_DOS)
-#define ITEMKEYS_BLOCK_SIZE 1024
+#define ITEMKEYS_BLOCK_SIZE 512
 #elif !defined(ITEMKEYS_BLOCK_SIZE)
 #define ITEMKEYS_BLOCK_SIZE (256 * 1024)
 #endif
@@ -136,6 +136,23 @@ void sys_start();
 // such entries give sys_ambiguous.  An entry that leads to no file (a
 // symbolic link to nothing) counts as none.  Returns a handle, or -1 with *ERR set.
 int sys_open(char *name, int *err);
+
+// Whether the system has folders to list: not the page, whose script hands
+// the module the files chosen.
+#ifdef __wasm__
+constexpr bool sys_lists_folders = false;
+#else
+constexpr bool sys_lists_folders = true;
+#endif
+
+// Calls SEE with the name of each entry of the folder that the path NAME
+// is in (the current one, or the part of NAME before its last separator),
+// and DATA, until SEE returns true or the entries end.  Returns false when
+// the folder cannot be listed.
+bool sys_list_folder(const char *name, bool (*see)(const char *entry, void *data), void *data);
+
+// Whether ERR says that no file has the name asked for.
+bool sys_no_file(int err);
 
 // Whether PATH, relative to the current directory, names a folder, whose
 // files sys_open can open as PATH, a separator and their names.  Returns

@@ -14,5 +14,7 @@ std::ptrdiff_t fault_read(int fd, void *buf, std::size_t n);
 long long fault_seek(int fd, long long offset);
 std::ptrdiff_t fault_write(int fd, const void *buf, std::size_t n);
 int fault_close(int fd);
+// opendir, which the plan names "list"; its DIR as a void pointer.
+void *fault_opendir(const char *name);
 
 #endif  // ITEMKEYS_SYS_FAULT_H_

@@ -28,12 +28,14 @@ ssize_t io_read(int fd, void *buf, size_t n) { return fault_read(fd, buf, n); }
 off_t io_seek(int fd, off_t offset) { return fault_seek(fd, offset); }
 ssize_t io_write(int fd, const void *buf, size_t n) { return fault_write(fd, buf, n); }
 int io_close(int fd) { return fault_close(fd); }
+DIR *io_opendir(const char *name) { return static_cast<DIR *>(fault_opendir(name)); }
 #else
 int io_open(const char *name, int flags) { return open(name, flags); }
 ssize_t io_read(int fd, void *buf, size_t n) { return read(fd, buf, n); }
 off_t io_seek(int fd, off_t offset) { return lseek(fd, offset, SEEK_SET); }
 ssize_t io_write(int fd, const void *buf, size_t n) { return write(fd, buf, n); }
 int io_close(int fd) { return close(fd); }
+DIR *io_opendir(const char *name) { return opendir(name); }
 #endif
 
 constexpr int open_flags = O_RDONLY | O_NOCTTY | O_CLOEXEC;
@@ -61,24 +63,28 @@ bool exists(DIR *dir, const char *name) {
   return fstatat(dirfd(dir), name, &st, 0) == 0 || errno != ENOENT;
 }
 
-// Looks in the folder of the path NAME (the current directory when it has
-// no "/") for the entries whose names equal NAME's last part ignoring ASCII
-// case and that lead to something.  Returns how many there are; when it is
-// one and REWRITE is set, rewrites that part of NAME to the entry's
-// spelling.
+// Opens the folder of the path NAME: the current directory when it has no
+// "/".
+DIR *open_folder(const char *name) {
+  const char *slash = std::strrchr(name, '/');
+  if (slash == nullptr) return io_opendir(".");
+  if (slash == name) return io_opendir("/");
+  char folder[4096];
+  std::size_t n = static_cast<std::size_t>(slash - name);
+  if (n >= sizeof folder) return nullptr;
+  std::memcpy(folder, name, n);
+  folder[n] = '\0';
+  return io_opendir(folder);
+}
+
+// Looks in the folder of the path NAME for the entries whose names equal
+// NAME's last part ignoring ASCII case and that lead to something.
+// Returns how many there are; when it is one and REWRITE is set, rewrites
+// that part of NAME to the entry's spelling.
 int find_ignoring_case(char *name, bool rewrite) {
   char *slash = std::strrchr(name, '/');
   char *base = slash != nullptr ? slash + 1 : name;
-  DIR *dir;
-  if (slash == nullptr) {
-    dir = opendir(".");
-  } else if (slash == name) {
-    dir = opendir("/");
-  } else {
-    *slash = '\0';
-    dir = opendir(name);
-    *slash = '/';
-  }
+  DIR *dir = open_folder(name);
   if (dir == nullptr) return 0;
   int matches = 0;
   while (dirent *entry = readdir(dir)) {
@@ -110,6 +116,17 @@ int sys_open(char *name, int *err) {
   if (fd < 0) *err = errno;
   return fd;
 }
+
+bool sys_list_folder(const char *name, bool (*see)(const char *entry, void *data), void *data) {
+  DIR *dir = open_folder(name);
+  if (dir == nullptr) return false;
+  while (dirent *entry = readdir(dir))
+    if (exists(dir, entry->d_name) && see(entry->d_name, data)) break;
+  closedir(dir);
+  return true;
+}
+
+bool sys_no_file(int err) { return err == ENOENT; }
 
 bool sys_is_folder(const char *path, int *err) {
   int fd;

@@ -12,6 +12,7 @@
 #include <cstddef>
 
 #include "sys.h"
+#include "sys_bare.h"
 
 extern "C" {
 #define ITEMKEYS_IMPORT(name) __attribute__((import_module("env"), import_name(name)))
@@ -27,6 +28,12 @@ ITEMKEYS_IMPORT("folder") int js_folder(const char *path, int *err);
 void sys_start() {}
 
 int sys_open(char *name, int *err) { return js_open(name, err); }
+
+// The page and node hand the module chosen files, not a folder to list
+// (sys_lists_folders).
+bool sys_list_folder(const char *, bool (*)(const char *, void *), void *) { return false; }
+
+bool sys_no_file(int err) { return err == err_noent; }
 
 bool sys_is_folder(const char *path, int *err) { return js_folder(path, err) != 0; }
 

@@ -41,6 +41,25 @@ int sys_open(char *name, int *err) {
   return fd;
 }
 
+bool sys_list_folder(const char *name, bool (*see)(const char *entry, void *data), void *data) {
+  char pattern[MAX_PATH + 2];
+  std::size_t n = std::strlen(name);
+  while (n > 0 && name[n - 1] != '\\' && name[n - 1] != '/' && name[n - 1] != ':') --n;
+  if (n + 2 > MAX_PATH) return false;
+  std::memcpy(pattern, name, n);
+  std::memcpy(pattern + n, "*", 2);
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA(pattern, &found);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  do {
+    if (see(found.cFileName, data)) break;
+  } while (FindNextFileA(h, &found));
+  FindClose(h);
+  return true;
+}
+
+bool sys_no_file(int err) { return err == ENOENT; }
+
 bool sys_is_folder(const char *path, int *err) {
   DWORD attributes = GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {

@@ -20,7 +20,8 @@ extern const char *const scale_names[scale_count];
 // written by load_answer_keys alone and read by write_report,
 // write_key_sheet or score_sheets; in a check, written by check_files alone, for items 0 to
 // report_item_count as load_answer_keys would write them (blank for a key
-// file not read whole), and read to compare the key files.  A compare, which fills
+// file not read whole), and read to compare the key files, the rows after
+// them holding what the check keeps of the file it reads.  A compare, which fills
 // it with no answers, keeps its own key columns in its bytes instead.
 constexpr int item_rows = 1000;
 extern char answer_table[item_rows][scale_count];
@@ -46,6 +47,22 @@ inline bool is_digit(unsigned char c) { return static_cast<unsigned>(c - '0') < 
 inline bool is_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
 // An ASCII letter, either case.
 inline bool is_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+
+// Byte sequences that look like nothing or like whitespace, or are typed
+// by a word processor where a sign belongs, with their words, the first
+// hidden_sequences of them those that show nothing; the table ends with a
+// null entry.  invisible_at gives the entry that the N bytes at S begin
+// with (a control byte but tab and LF is "an invisible control
+// character"), or null; invisible_length the length of a sequence that
+// shows nothing there, or 0.
+struct byte_sequence {
+  const char *bytes;
+  const char *words;
+};
+extern const byte_sequence invisible_sequences[];
+constexpr int hidden_sequences = 13;
+const byte_sequence *invisible_at(const char *s, std::size_t n);
+std::size_t invisible_length(const char *s, std::size_t n);
 
 // Writes C at TO (room for 4 bytes) as the check and the key sheet show an
 // answer: as it stands from 33 to 126, else as \xNN.  Returns the count.

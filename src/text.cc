@@ -28,6 +28,100 @@ namespace {
 constexpr char ctrl_z = 26;
 const char byte_order_mark[] = "\xef\xbb\xbf";
 
+// What a file that is no plain text begins with (its first bytes, any
+// case of its letters), what it is, and how to save it as plain text.
+struct file_kind {
+  const char *start;
+  const char *kind;
+  const char *how;
+};
+const char in_notepad[] = "in Notepad: Save As, Encoding \"ANSI\"";
+const char in_its_program[] = "in its program: Save As, \"Plain Text\"";
+const char in_office[] = "in its program: Save As, \"Plain Text\", or \"CSV\" for a spreadsheet";
+const file_kind other_kinds[] = {
+    {"\xff\xfe", "UTF-16 text", in_notepad},
+    {"\xfe\xff", "UTF-16 text", in_notepad},
+    {"{\\rtf", "rich text (RTF)", in_its_program},
+    {"PK\x03\x04", "a word processor's or spreadsheet's file (.docx, .xlsx or .odt)", in_office},
+    {"\xd0\xcf\x11\xe0", "a Word or Excel file (.doc or .xls)", in_office},
+    {"%PDF", "a PDF", in_its_program},
+    {"<html", "a web page (HTML)", in_its_program},
+    {"<!doc", "a web page (HTML)", in_its_program},
+};
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// Whether the N bytes at S begin with START, ignoring ASCII case.
+bool begins_with(const char *s, std::size_t n, const char *start) {
+  std::size_t len = std::strlen(start);
+  if (n < len) return false;
+  for (std::size_t i = 0; i < len; ++i)
+    if (lower(s[i]) != lower(start[i])) return false;
+  return true;
+}
+
+// Appends the texts of PARTS to TO, which has room for SIZE bytes.
+void join(char *to, std::size_t size, const char *const *parts, std::size_t count) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    for (const char *c = parts[i]; *c != '\0' && n + 1 < size; ++c) to[n++] = *c;
+  to[n] = '\0';
+}
+
+// Tells, for the missing file NAME, a file in its folder whose name is
+// NAME's but for spaces, a "(1)", a "_" for the dot or an added extension,
+// as a file saved or copied on Windows gets.  Returns whether there was
+// one.
+struct near_miss {
+  const char *base;  // NAME's last part
+  char found[64];
+  const char *extension;  // where the added extension begins in found, or null
+};
+
+// Whether ENTRY, with spaces, parentheses, digits (the names asked for
+// have none) and one last extension dropped and "_" read as ".", is M's
+// base ignoring case; notes it in M.
+bool is_near_miss(const char *entry, void *data) {
+  near_miss *m = static_cast<near_miss *>(data);
+  std::size_t len = std::strlen(entry), base = std::strlen(m->base);
+  if (len >= sizeof m->found || (len == base && begins_with(entry, len, m->base))) return false;
+  char name[sizeof m->found];
+  std::size_t n = 0, dot = 0;
+  for (std::size_t i = 0; i < len; ++i) {
+    char c = entry[i] == '_' ? '.' : entry[i];
+    if (c == ' ' || c == '(' || c == ')' || (c >= '0' && c <= '9')) continue;
+    name[n++] = c;
+    if (c == '.' && n > base) dot = n - 1;
+  }
+  bool whole = n == base && begins_with(name, n, m->base);
+  if (!whole && !(dot == base && begins_with(name, dot, m->base))) return false;
+  std::memcpy(m->found, entry, len + 1);
+  m->extension = nullptr;
+  for (const char *c = m->found; !whole && *c != '\0'; ++c)
+    if (*c == '.') m->extension = c;
+  return true;
+}
+
+bool tell_near_miss(const char *name) {
+  near_miss m = {};
+  m.base = name;
+  for (const char *c = name; *c != '\0'; ++c)
+    if (*c == '/' || *c == sys_path_separator) m.base = c + 1;
+  if (!sys_list_folder(name, is_near_miss, &m) || m.found[0] == '\0') return false;
+  bool ext = m.extension != nullptr;
+  const char *parts[] = {"not here, but ",
+                         m.found,
+                         " is: rename it ",
+                         m.base,
+                         ext ? " (Windows may hide the " : "",
+                         ext ? m.extension : "",
+                         ext ? ")" : ""};
+  char message[200];
+  join(message, sizeof message, parts, sizeof parts / sizeof *parts);
+  report_failure(name, message);
+  return true;
+}
+
 // The minimum block: a byte order mark must fit in the first one, also in
 // half the block.
 static_assert(sys_block_size >= 7, "half a block must hold a byte order mark");
@@ -162,7 +256,7 @@ bool text_open(char *name) {
   int err;
   f->handle = sys_open(name, &err);
   if (f->handle < 0) {
-    report_error(name, err);
+    if (!sys_lists_folders || !sys_no_file(err) || !tell_near_miss(name)) report_error(name, err);
     return false;
   }
   // Parted, slot 0 has the first half of the block and slot 1 the rest,
@@ -183,11 +277,13 @@ bool text_open(char *name) {
     f->handle = -1;
     return false;
   }
-  if (f->end - f->pos >= 2 &&
-      (std::memcmp(f->pos, "\xff\xfe", 2) == 0 || std::memcmp(f->pos, "\xfe\xff", 2) == 0)) {
-    report_failure(name,
-                   "UTF-16 text, which no DOS program reads; save it again as plain text (in "
-                   "Notepad: Save As, Encoding \"ANSI\")");
+  for (const file_kind &k : other_kinds) {
+    if (!begins_with(f->pos, static_cast<std::size_t>(f->end - f->pos), k.start)) continue;
+    const char *parts[] = {k.kind, ", which no DOS program reads; save it again as plain text (",
+                           k.how, ")"};
+    char message[200];
+    join(message, sizeof message, parts, sizeof parts / sizeof *parts);
+    report_failure(name, message);
     sys_close(f->handle, &err);
     f->handle = -1;
     return false;

@@ -103,7 +103,8 @@ TEST(Check, JsonLines) {
       text.out,
       system_lines("KEY.F:5: error: a no-break space from a word processor stands before the "
                    "number 12, so the line is not read; delete all before the number\n"
-                   "KEY.F:6: error: no \".\" after the item number; the line is not read\n"
+                   "KEY.F:6: error: no \".\" after the item number; the line is not read; make it "
+                   "\"12. T\"\n"
                    "TEST.TXT: error: only 1 item line; items 2 to 399 are not listed\n"));
   EXPECT_EQ(
       json.out,
@@ -113,8 +114,9 @@ TEST(Check, JsonLines) {
           "is not read; delete all before the number\",\"text\":\"\\u00a012. \\\"T\\\"\","
           "\"text_hex\":\"a031322e20225422\"}\n"
           "{\"file\":\"KEY.F\",\"line\":6,\"severity\":\"error\",\"rule\":\"no_dot\",\"message\":"
-          "\"no \\\".\\\" after the item number; the line is not read\",\"text\":\"12 T\"}\n"
-          "{\"file\":\"TEST.TXT\",\"line\":null,\"severity\":\"error\",\"rule\":\"one_item\","
+          "\"no \\\".\\\" after the item number; the line is not read; make it \\\"12. "
+          "T\\\"\",\"text\":\"12 T\"}\n"
+          "{\"file\":\"TEST.TXT\",\"line\":null,\"severity\":\"error\",\"rule\":\"few_items\","
           "\"message\":\"only 1 item line; items 2 to 399 are not listed\",\"text\":null}\n"));
 }
 
@@ -141,13 +143,14 @@ TEST(CheckPipes, ReadOnce) {
   how.args = "--check; status=$?; kill $keys $items 2>/dev/null; exit $status";
   outcome r = run_tool(work, how);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "KEY.Pd:5: error: no \".\" after the item number; the line is not read\n"
-            "KEY.Pd:6: error: a Ctrl-Z byte (an old end-of-file mark) ends the text here, so the "
-            "key line after it is not read; delete it\n"
-            "TEST.TXT:302: error: item 300 begins with \"301\"; items are counted by position, so "
-            "it gets the keys of item 300\n"
-            "TEST.TXT: error: only 398 item lines; item 399 is not listed\n");
+  EXPECT_EQ(
+      r.out,
+      "KEY.Pd:5: error: no \".\" after the item number; the line is not read; make it \"12. T\"\n"
+      "KEY.Pd:6: error: a Ctrl-Z byte (an old end-of-file mark) ends the text here, so the "
+      "key line after it is not read; delete it\n"
+      "TEST.TXT:302: error: item 300 begins with \"301\"; items are counted by position, so "
+      "it gets the keys of item 300\n"
+      "TEST.TXT: error: only 398 item lines; item 399 is not listed\n");
   EXPECT_EQ(r.err, "");
 }
 
@@ -161,8 +164,8 @@ TEST(Check, UnreadableFilesAndFindingsBoth) {
       6);
   outcome r = run(files, "--check");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, system_lines(
-                       "KEY.K:5: error: no \".\" after the item number; the line is not read\n"));
+  EXPECT_EQ(r.out, system_lines("KEY.K:5: error: no \".\" after the item number; the line is not "
+                                "read; make it \"12. T\"\n"));
   EXPECT_EQ(r.err,
             system_lines("itemkeys: KEY.Pd: No such file or directory\n"
                          "itemkeys: TEST.TXT: UTF-16 text, which no DOS program reads; save it "
@@ -195,6 +198,72 @@ TEST(Listing, RefusesUtf16) {
     EXPECT_EQ(r.err,
               system_lines("itemkeys: TEST.TXT: UTF-16 text, which no DOS program reads; save it "
                            "again as plain text (in Notepad: Save As, Encoding \"ANSI\")\n"));
+  }
+}
+
+// A file that is no plain text is refused in every mode, named by its kind
+// with how to save it as plain text.
+TEST(Listing, RefusesFilesThatAreNotPlainText) {
+  const std::string plain = ", which no DOS program reads; save it again as plain text (";
+  const std::string save = "in its program: Save As, \"Plain Text\")";
+  const std::string office =
+      "in its program: Save As, \"Plain Text\", or \"CSV\" for a spreadsheet)";
+  const std::vector<std::pair<std::string, std::string>> kinds = {
+      {"{\\rtf1\\ansi 11. T", "rich text (RTF)" + plain + save},
+      {std::string("PK\x03\x04\x14\0", 6),
+       "a word processor's or spreadsheet's file (.docx, .xlsx or .odt)" + plain + office},
+      {"\xd0\xcf\x11\xe0\xa1\xb1", "a Word or Excel file (.doc or .xls)" + plain + office},
+      {"%PDF-1.4\r\n", "a PDF" + plain + save},
+      {"<!DOCTYPE html>\r\n", "a web page (HTML)" + plain + save},
+      {"<HTML><BODY>", "a web page (HTML)" + plain + save},
+  };
+
+  for (const auto &[bytes, said] : kinds) {
+    for (const std::string args : {"", "--check", "--scales"}) {
+      file_set files = clean_files();
+      files["KEY.Pa"] = bytes;
+      outcome r = run(files, args);
+      EXPECT_EQ(r.status, args == "--check" ? 2 : 1) << args << said;
+      EXPECT_EQ(r.out, "") << args << said;
+      EXPECT_EQ(r.err, system_lines("itemkeys: KEY.Pa: " + said + "\n")) << args << said;
+    }
+  }
+  // Text that only begins like one is read.
+  file_set files = clean_files();
+  files["KEY.Pa"] = "PK forms\r\n{rtf}\r\n<h1>Pa</h1>\r\n91. T\r\n";
+  EXPECT_EQ(run(files, "--check").status, 0);
+}
+
+// A missing file whose name is in its folder but for spaces, a "(1)", a "_"
+// for the dot or an added extension is told with that name in every mode;
+// the page's module, which the script hands the files, lists no folder.
+TEST(Listing, NearNamesOfAMissingFile) {
+  const char *exe = std::getenv("ITEMKEYS_EXE");
+  bool module = exe != nullptr && std::string(exe).find(".wasm") != std::string::npos;
+  const std::string rename = "itemkeys: KEY.Hy: not here, but ";
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"KEY.Hy.txt", rename + "KEY.Hy.txt is: rename it KEY.Hy (Windows may hide the .txt)"},
+      {"key.hy.TXT", rename + "key.hy.TXT is: rename it KEY.Hy (Windows may hide the .TXT)"},
+      {"KEY.Hy (1)", rename + "KEY.Hy (1) is: rename it KEY.Hy"},
+      {"KEY_Hy", rename + "KEY_Hy is: rename it KEY.Hy"},
+      {"KEY .Hy", rename + "KEY .Hy is: rename it KEY.Hy"},
+      {"KEY_Hy (2).doc",
+       rename + "KEY_Hy (2).doc is: rename it KEY.Hy (Windows may hide the .doc)"},
+      {"KEY.Hyp", "itemkeys: KEY.Hy: No such file or directory"},
+      {"KEY.Hy.txt.bak", "itemkeys: KEY.Hy: No such file or directory"},
+      {"KEY.H", "itemkeys: KEY.Hy: No such file or directory"},
+  };
+  for (const auto &[name, said] : names) {
+    for (const std::string args : {"", "--check", "--scales"}) {
+      file_set files = clean_files();
+      files[name] = files["KEY.Hy"];
+      files.erase("KEY.Hy");
+      outcome r = run(files, args);
+      EXPECT_EQ(r.status, args == "--check" ? 2 : 1) << args << name;
+      EXPECT_EQ(r.out, "") << args << name;
+      std::string missing = "itemkeys: KEY.Hy: No such file or directory\n";
+      EXPECT_EQ(r.err, module ? missing : system_lines(said + "\n")) << args << name;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // The fault plan of the test build's system layer.  ITEMKEYS_FAULT, if set,
 // holds faults "CALL N EFFECT", separated by ";": the N-th call (counted
-// from 1) of CALL (open, read, seek, write or close) has EFFECT
+// from 1) of CALL (open, read, seek, write, close, or list, the opening of
+// a folder to list it) has EFFECT
 // instead of its own:
 //
 //   eio, eacces, enospc, epipe   fails with that error
@@ -12,6 +13,7 @@
 // Writes are counted on standard output only, so that messages always get
 // out.  fault_finish writes the count of each call to the file that
 // ITEMKEYS_FAULT_COUNTS names, one "CALL N" a line.
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -47,9 +49,9 @@ const std::vector<fault> &the_plan() {
   return plan;
 }
 
-enum call { call_open, call_read, call_seek, call_write, call_close, calls };
+enum call { call_open, call_read, call_seek, call_write, call_close, call_list, calls };
 long counts[calls];
-const char *const call_names[calls] = {"open", "read", "seek", "write", "close"};
+const char *const call_names[calls] = {"open", "read", "seek", "write", "close", "list"};
 
 // Counts a call of kind K and returns the effect planned for it, or "".
 std::string planned(int k) {
@@ -108,6 +110,11 @@ int fault_close(int fd) {
   int closed = close(fd);
   if (closed == 0 && fails(effect)) return -1;
   return closed;
+}
+
+void *fault_opendir(const char *name) {
+  if (fails(planned(call_list))) return nullptr;
+  return opendir(name);
 }
 
 void fault_finish() {

@@ -311,4 +311,34 @@ TEST(Faults, NoCopyOfAFileNotRead) {
   EXPECT_GE(hidden, 4);
 }
 
+// A missing file's near name is found by listing its folder: when the
+// listing fails, the file is told missing as the system tells it.
+TEST(Faults, NearNameWhenTheFolderCannotBeListed) {
+  scratch_dir scratch;
+  fs::path dir = scratch.path / "run";
+  fs::create_directory(dir);
+  write_fault_inputs(dir);
+  fs::rename(dir / "KEY.Hy", dir / "KEY.Hy.txt");
+  const std::string near =
+      "itemkeys: KEY.Hy: not here, but KEY.Hy.txt is: rename it KEY.Hy (Windows may hide the "
+      ".txt)\n";
+  outcome clean = run_faulty(dir, "--check", "", dir / ".." / "counts");
+  EXPECT_EQ(clean.status, 2);
+  EXPECT_EQ(clean.err, near);
+  std::map<std::string, long> counts;
+  std::istringstream in(read_file(dir / ".." / "counts"));
+  for (std::string call; in >> call;) in >> counts[call];
+  ASSERT_GE(counts["list"], 1);
+  int missing = 0;
+  for (long n = 1; n <= counts["list"]; ++n) {
+    outcome r = run_faulty(dir, "--check", "list " + std::to_string(n) + " eio");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, clean.out);
+    bool plain = r.err == "itemkeys: KEY.Hy: No such file or directory\n";
+    EXPECT_TRUE(plain || r.err == near) << n << ": " << r.err;
+    missing += plain;
+  }
+  EXPECT_EQ(missing, 1);
+}
+
 }  // namespace

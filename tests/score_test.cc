@@ -351,8 +351,10 @@ TEST(Score, FilesThatCannotBeRead) {
   r = run(files, "--score BOOK.XLSX");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, system_lines("itemkeys: BOOK.XLSX: holds NUL bytes, so it is no text; save "
-                                "the sheets as CSV or as plain text\n"));
+  EXPECT_EQ(r.err, system_lines("itemkeys: BOOK.XLSX: a word processor's or spreadsheet's file "
+                                "(.docx, .xlsx or .odt), which no DOS program reads; save it again "
+                                "as plain text (in its program: Save As, \"Plain Text\", or "
+                                "\"CSV\" for a spreadsheet)\n"));
 }
 
 TEST(Score, Options) {

@@ -48,7 +48,7 @@ export function plantedSet() {
   for (let k = 1; k < 400; ++k) if (k !== 300) items += `${k}. Statement ${k}.\r\n`;
   files.set('TEST.TXT', Buffer.from(items, 'latin1'));
   const findings = [
-    'KEY.Hy:5: error: no "." after the item number; the line is not read',
+    'KEY.Hy:5: error: no "." after the item number; the line is not read; make it "52. T"',
     'KEY.Hy:6: warning: item 51 again: answer "T" replaces "F" from line 2',
     'TEST.TXT:301: error: item 300 begins with "301"; items are counted by position, ' +
       'so it gets the keys of item 300',

@@ -311,7 +311,7 @@ test('the worker: the listing, and the findings as --check --json gives them, ' 
   assert.equal(done.listing.size, direct.out.length);
   const json = jsonLines(files, ['--check', '--json']);
   assert.deepEqual(done.check.files.map((f) => [f.name, f.findings.map((x) => x.rule)]),
-    [['KEY.Hy', ['no_dot', 'again']], ['TEST.TXT', ['position', 'one_short']]]);
+    [['KEY.Hy', ['no_dot', 'again']], ['TEST.TXT', ['position', 'few_items']]]);
   assert.deepEqual(done.check.files.flatMap((f) => f.findings.map(({text, ...x}) => x)),
     json.map(({text, ...x}) => x));
   assert.deepEqual(done.check.files.flatMap((f) => f.findings.map((x) => x.text)),
@@ -335,7 +335,7 @@ test('the worker: the line of a finding as it stands in the file, ' +
       '4. I would rather be taking long walks than learning new languages. ' +
       '5. I would feel uneasy taking long walks on my own.'],
     ['a Ctrl-Z in a key line', 'KEY.F', 'Scale F\r\n42. T\r\n55. \x1aT\r\n62. T\r\n',
-      'ctrl_z_one', 3, '55. \x1aT'],
+      'ctrl_z', 3, '55. \x1aT'],
     ['lines ended by CR alone', 'KEY.F', `Scale F answer key${'\r42. T'.repeat(30)}\r`,
       'cr_only', null, `Scale F answer key${'\r42. T'.repeat(10)}\r4…`],
   ];

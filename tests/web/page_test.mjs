@@ -222,7 +222,8 @@ function plantedWithText() {
 // What the page shows of it.
 const plantedShown = [
   ['KEY.Hy: 1 error and 1 warning', [
-    ['error', '5', 'error line 5: no "." after the item number; the line is not read52 T',
+    ['error', '5', 'error line 5: no "." after the item number; the line is not read; ' +
+      'make it "52. T"52 T',
       'error'],
     ['warning', '6', 'warning line 6: item 51 again: answer "T" replaces "F" from line 2' +
       '51. T café', 'warning']]],
