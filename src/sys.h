@@ -137,9 +137,10 @@ void sys_start();
 // symbolic link to nothing) counts as none.  Returns a handle, or -1 with *ERR set.
 int sys_open(char *name, int *err);
 
-// Whether the system has folders to list: not the page, whose script hands
-// the module the files chosen.
-#ifdef __wasm__
+// Whether a missing file's near names are looked for in its folder: not in
+// the page, whose script hands the module the files chosen, nor on MS-DOS,
+// whose 8.3 names leave no room for an added extension.
+#if defined(__wasm__) || defined(ITEMKEYS_DOS)
 constexpr bool sys_lists_folders = false;
 #else
 constexpr bool sys_lists_folders = true;

@@ -104,24 +104,8 @@ int sys_open(char *name, int *err) {
   return static_cast<int>(ax);
 }
 
-// AH=1Ah sets the disk transfer area, where AH=4Eh (find first) and
-// AH=4Fh (find next) leave each entry found: its name at offset 1Eh.
-bool sys_list_folder(const char *name, bool (*see)(const char *entry, void *data), void *data) {
-  char pattern[80];
-  char found[43];
-  std::size_t n = 0;
-  for (std::size_t i = 0; name[i] != '\0'; ++i)
-    if (name[i] == '\\' || name[i] == '/' || name[i] == ':') n = i + 1;
-  if (n + 4 > sizeof pattern) return false;
-  for (std::size_t i = 0; i < n; ++i) pattern[i] = name[i];
-  for (std::size_t i = 0; i < 4; ++i) pattern[n + i] = "*.*"[i];
-  unsigned ax;
-  int21(0x1A00u, 0, 0, found, &ax);
-  for (bool failed = int21(0x4E00u, 0, 0, pattern, &ax); !failed;
-       failed = int21(0x4F00u, 0, 0, nullptr, &ax))
-    if (see(found + 0x1E, data)) break;
-  return true;
-}
+// DOS lists no folder for near names (sys_lists_folders).
+bool sys_list_folder(const char *, bool (*)(const char *, void *), void *) { return false; }
 
 bool sys_no_file(int err) { return err == err_noent; }
 
