@@ -28,7 +28,7 @@ key_set fuzz_keys() {
 
 // Whether the tool refuses BYTES as no text, by its first block.
 bool no_text(const std::string &bytes) {
-  if (utf16_mark(bytes)) return true;
+  if (refused_mark(bytes)) return true;
   std::string first = bytes.substr(0, sys_block_size);
   first = first.substr(0, first.find('\x1a'));
   if (first.compare(0, 3, "\xef\xbb\xbf") == 0) first.erase(0, 3);
