@@ -61,14 +61,21 @@ bool take(const std::string &s, std::size_t *at, const char *word) {
   return true;
 }
 
-// The JSON string at S[*AT], as out_json writes one: bytes 32 to 126 as
-// they stand but " and \, escaped, and every other byte as \u00NN.
+// The JSON string at S[*AT], in ASCII as the tool writes one: bytes 32 to
+// 126 as they stand but " and \\ escaped, every other character as \\uNNNN
+// (a pair past U+FFFF); returned in UTF-8.
 std::string json_string(const std::string &s, std::size_t *at) {
-  auto hex = [&](std::size_t i) {
-    const char *digits = "0123456789abcdef";
-    const char *d = i < s.size() && s[i] != '\0' ? std::strchr(digits, s[i]) : nullptr;
-    FUZZ_CHECK(d != nullptr);
-    return static_cast<unsigned>(d - digits);
+  auto code = [&]() {
+    FUZZ_CHECK(take(s, at, "u") && *at + 4 <= s.size());
+    unsigned u = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char *digits = "0123456789abcdef";
+      const char *d = s[*at] != '\0' ? std::strchr(digits, s[*at]) : nullptr;
+      FUZZ_CHECK(d != nullptr);
+      u = u << 4 | static_cast<unsigned>(d - digits);
+      ++*at;
+    }
+    return u;
   };
   FUZZ_CHECK(take(s, at, "\""));
   std::string out;
@@ -79,16 +86,38 @@ std::string json_string(const std::string &s, std::size_t *at) {
     if (c != '\\') {
       FUZZ_CHECK(c >= 32 && c < 127);
       out += c;
-    } else if (take(s, at, "\"") || take(s, at, "\\")) {
-      out += s[*at - 1];
-    } else {
-      FUZZ_CHECK(take(s, at, "u00"));
-      unsigned u = hex(*at) << 4 | hex(*at + 1);
-      FUZZ_CHECK(u < 32 || u >= 127);
-      out += static_cast<char>(u);
-      *at += 2;
+      continue;
     }
+    if (take(s, at, "\"") || take(s, at, "\\")) {
+      out += s[*at - 1];
+      continue;
+    }
+    unsigned u = code();
+    FUZZ_CHECK(u < 32 || u >= 127);
+    if (u >= 0xd800 && u < 0xdc00) {
+      FUZZ_CHECK(take(s, at, "\\"));
+      unsigned low = code();
+      FUZZ_CHECK(low >= 0xdc00 && low < 0xe000);
+      u = 0x10000 + ((u - 0xd800) << 10) + (low - 0xdc00);
+    }
+    int extra = u < 0x80 ? 0 : u < 0x800 ? 1 : u < 0x10000 ? 2 : 3;
+    const unsigned lead[] = {0, 0xc0, 0xe0, 0xf0};
+    out += static_cast<char>(lead[extra] | u >> (6 * extra));
+    for (int k = extra - 1; k >= 0; --k) out += static_cast<char>(0x80 | (u >> (6 * k) & 0x3f));
   }
+}
+
+// The JSON field NAME at S[*AT], ",\"NAME\":" first, and its exact bytes:
+// those of a NAME_hex field after it when there is one, else its text.
+std::string json_field(const std::string &s, std::size_t *at, const std::string &name) {
+  FUZZ_CHECK(take(s, at, (",\"" + name + "\":").c_str()));
+  std::string text = json_string(s, at);
+  if (!take(s, at, (",\"" + name + "_hex\":").c_str())) return text;
+  std::string hex = json_string(s, at), bytes;
+  FUZZ_CHECK(hex.size() % 2 == 0);
+  for (std::size_t i = 0; i < hex.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return bytes;
 }
 
 // The finding of LINE, one line of JSON mode's output.
@@ -106,17 +135,13 @@ finding json_finding(const std::string &line) {
   for (; !whole && at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at)
     f.line = f.line * 10 + static_cast<std::size_t>(line[at] - '0');
   FUZZ_CHECK(whole || (at > digits && f.line > 0));
-  FUZZ_CHECK(take(line, &at, ",\"severity\":"));
-  f.severity = json_string(line, &at);
-  FUZZ_CHECK(take(line, &at, ",\"rule\":"));
-  f.rule = json_string(line, &at);
-  FUZZ_CHECK(take(line, &at, ",\"message\":"));
-  f.message = json_string(line, &at);
-  FUZZ_CHECK(take(line, &at, ",\"text\":"));
+  f.severity = json_field(line, &at, "severity");
+  f.rule = json_field(line, &at, "rule");
+  f.message = json_field(line, &at, "message");
   if (whole)
-    FUZZ_CHECK(take(line, &at, "null"));
+    FUZZ_CHECK(take(line, &at, ",\"text\":null"));
   else
-    f.text = json_string(line, &at);
+    f.text = json_field(line, &at, "text");
   FUZZ_CHECK(take(line, &at, "}") && at == line.size());
   return f;
 }
