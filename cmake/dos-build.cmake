@@ -22,8 +22,12 @@ target_include_directories(itemkeys_dos PRIVATE ${itemkeys_src_dir})
 # with it the program, its data and the stack pass the segment's end
 # (docs/HACKING.md).
 option(ITEMKEYS_DOS_SCORE "Put --score into ITEMKEYS.COM (it does not fit)" OFF)
+# ITEMKEYS_DOS_STACK_MARK makes the start-up measure the stack's deepest
+# use for tests/dos/run, which then prints and checks it (docs/HACKING.md).
+option(ITEMKEYS_DOS_STACK_MARK "Leave the stack's high-water mark to tests/dos/run" OFF)
 target_compile_definitions(itemkeys_dos PRIVATE ITEMKEYS_DOS
-  $<$<NOT:$<BOOL:${ITEMKEYS_DOS_SCORE}>>:ITEMKEYS_NO_SCORE>)
+  $<$<NOT:$<BOOL:${ITEMKEYS_DOS_SCORE}>>:ITEMKEYS_NO_SCORE>
+  $<$<BOOL:${ITEMKEYS_DOS_STACK_MARK}>:ITEMKEYS_DOS_STACK_MARK>)
 # What the program cannot be built without, after the user's and the
 # build type's flags (so that -Oz wins over -O3):
 #   -m16              real-mode code for a 386 or later (32-bit operations
