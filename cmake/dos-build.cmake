@@ -45,9 +45,9 @@ target_compile_definitions(itemkeys_dos PRIVATE ITEMKEYS_DOS
 # rather than built on the stack at each call (-fmerge-all-constants: the
 # program never compares the addresses of two constants), a switch as
 # compares rather than a table of addresses (-fno-jump-tables), and with
-# clang no inlining of a function called more than once, which -Oz still
-# does (-inline-threshold=0).  Together they save 953 bytes with clang
-# and 214 with g++.
+# clang inlining only where it makes the code no larger (-Oz still inlines
+# more; -inline-threshold=0).  Together they save 953 bytes with clang and
+# 214 with g++.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(itemkeys_dos_compiler -mpreferred-stack-boundary=2)
 else()
