@@ -22,8 +22,12 @@ target_include_directories(itemkeys_dos PRIVATE ${itemkeys_src_dir})
 # with it the program, its data and the stack pass the segment's end
 # (docs/HACKING.md).
 option(ITEMKEYS_DOS_SCORE "Put --score into ITEMKEYS.COM (it does not fit)" OFF)
+# ITEMKEYS_DOS_STACK_MARK makes the start-up measure the stack's deepest
+# use for tests/dos/run, which then prints and checks it (docs/HACKING.md).
+option(ITEMKEYS_DOS_STACK_MARK "Leave the stack's high-water mark to tests/dos/run" OFF)
 target_compile_definitions(itemkeys_dos PRIVATE ITEMKEYS_DOS
-  $<$<NOT:$<BOOL:${ITEMKEYS_DOS_SCORE}>>:ITEMKEYS_NO_SCORE>)
+  $<$<NOT:$<BOOL:${ITEMKEYS_DOS_SCORE}>>:ITEMKEYS_NO_SCORE>
+  $<$<BOOL:${ITEMKEYS_DOS_STACK_MARK}>:ITEMKEYS_DOS_STACK_MARK>)
 # What the program cannot be built without, after the user's and the
 # build type's flags (so that -Oz wins over -O3):
 #   -m16              real-mode code for a 386 or later (32-bit operations
@@ -36,17 +40,23 @@ target_compile_definitions(itemkeys_dos PRIVATE ITEMKEYS_DOS
 # and what keeps it small enough to leave room in the segment: the
 # smallest code (-Oz), arguments in registers (-mregparm=3; every function
 # of the program is built so, the C functions and main called by the
-# start-up too), a stack aligned to 4 bytes (as each compiler spells it)
-# and no frame pointer.
+# start-up too), a stack aligned to 4 bytes (as each compiler spells it),
+# no frame pointer, constant local arrays and structs kept once in .rodata
+# rather than built on the stack at each call (-fmerge-all-constants: the
+# program never compares the addresses of two constants), a switch as
+# compares rather than a table of addresses (-fno-jump-tables), and with
+# clang inlining only where it makes the code no larger (-Oz still inlines
+# more; -inline-threshold=0).  Together they save 953 bytes with clang and
+# 214 with g++.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  set(itemkeys_dos_stack -mpreferred-stack-boundary=2)
+  set(itemkeys_dos_compiler -mpreferred-stack-boundary=2)
 else()
-  set(itemkeys_dos_stack -mstack-alignment=4)
+  set(itemkeys_dos_compiler -mstack-alignment=4 "SHELL:-mllvm -inline-threshold=0")
 endif()
 set(itemkeys_dos_options -m16 -march=i386 -ffreestanding -fno-pic -fno-stack-protector
-  -fno-asynchronous-unwind-tables -Oz -mregparm=3 ${itemkeys_dos_stack}
-  -fomit-frame-pointer -ffunction-sections -fdata-sections
-  -Wall -Wextra -Wpedantic -Wconversion)
+  -fno-asynchronous-unwind-tables -Oz -mregparm=3 ${itemkeys_dos_compiler}
+  -fomit-frame-pointer -ffunction-sections -fdata-sections -fmerge-all-constants
+  -fno-jump-tables -Wall -Wextra -Wpedantic -Wconversion)
 if(ITEMKEYS_WERROR)
   list(APPEND itemkeys_dos_options -Werror)
 endif()

@@ -9,23 +9,12 @@
 #include "check_keys.h"
 #include "findings.h"
 
-namespace {
-
-// The files' names as found, by scale, and the watcher of the file read.
-struct check_run {
-  char key_names[scale_count][key_name_size];
-  line_watch lines;
-};
-check_run run;
-
-}  // namespace
-
 bool check_key_files() {
   bool read = true;
-  std::memset(answer_table, ' ', sizeof answer_table);
+  std::memset(tables.check.answers, ' ', sizeof tables.check.answers);
   for (int scale = 1; scale < scale_count; ++scale) {
-    key_file_name(scale, run.key_names[scale]);
-    if (!check_key_file(scale, run.key_names, &run.lines)) read = false;
+    key_file_name(scale, tables.check.key_names[scale]);
+    if (!check_key_file(scale, tables.check.key_names, &tables.check.lines)) read = false;
   }
   return read;
 }
@@ -34,6 +23,6 @@ int check_files(bool json) {
   findings_start(json);
   bool trouble = !check_key_files();
   char name[] = "TEST.TXT";
-  if (!check_item_file(name, &run.lines)) trouble = true;
+  if (!check_item_file(name, &tables.check.lines)) trouble = true;
   return trouble ? check_trouble : findings_serious() ? check_findings : check_clean;
 }

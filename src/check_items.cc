@@ -50,31 +50,21 @@ struct item_check {
   bool header_told;     // a page header of the gap was told
   bool done;            // the next item line after the last listed one came
   sys_count held_line;  // the first line with text after the last listed item
-  char *held;           // its text (kept_text(0))
+  char *held;           // its text (tables.check.kept[0])
   std::size_t held_len;
   bool in_order;         // every item line so far is numbered as its position
   bool dotted;           // an item line's number had a dot after it
-  sys_count first_line;  // the first item line, and its text (kept_text(1))
+  sys_count first_line;  // the first item line, and its text (tables.check.kept[1])
   char *first;
   std::size_t first_len;
   sys_count text_lines[2];  // the first item line of UTF-8 text, and of other
   // A loose line among item lines that may be instructions, told before
-  // the next finding unless they are, and its text (kept_text(2)).
+  // the next finding unless they are, and its text (tables.check.kept[2]).
   sys_count pending_line, pending_items;
   char *pending;
   std::size_t pending_len;
 };
 item_check check;
-
-// Room for the Nth line kept, in the answer table's rows past the listed
-// items, which a check leaves blank.
-constexpr int listed_rows = report_item_count + 1;
-static_assert(listed_rows * scale_count + 3 * key_line_keep <= sizeof answer_table,
-              "the answer table holds the lines that the check keeps");
-char *kept_text(int n) {
-  return reinterpret_cast<char *>(answer_table) + listed_rows * scale_count +
-         static_cast<std::size_t>(n) * key_line_keep;
-}
 
 void tell_pending(item_check *c) {
   finding_values v = {{c->pending_items}};
@@ -349,9 +339,9 @@ bool check_item_file(char *name, line_watch *w) {
   c->last.digits[0] = '0';
   c->last.length = 1;
   c->in_order = true;
-  c->held = kept_text(0);
-  c->pending = kept_text(2);
-  c->first = kept_text(1);
+  c->held = tables.check.kept[0];
+  c->pending = tables.check.kept[2];
+  c->first = tables.check.kept[1];
   watch_start(w, is_item_start);
   text_status got;
   while (!c->done && (got = watch_line(w)) == text_status::line_end) {

@@ -27,17 +27,6 @@
 
 namespace {
 
-constexpr int listed_rows = report_item_count + 1;
-
-// The line that keyed each listed item last (0: none), kept in the answer
-// table's rows past the listed items, which a check leaves blank.
-static_assert(listed_rows * (scale_count + sizeof(sys_count)) <= sizeof answer_table,
-              "the answer table holds the lines of a key file's keys");
-char *keyed_at(int item) {
-  return reinterpret_cast<char *>(answer_table) + listed_rows * scale_count +
-         static_cast<std::size_t>(item) * sizeof(sys_count);
-}
-
 struct key_check {
   int scale;
   const char *name;
@@ -102,10 +91,10 @@ void check_keyed(key_check *k, unsigned item, std::size_t at) {
   } else {
     if (item > 0) k->keyed_listed = true;
     if (item > 0 && !k->second_pass) k->last_listed = line;
-    before = answer_table[item][k->scale];
-    std::memcpy(&before_line, keyed_at(static_cast<int>(item)), sizeof before_line);
-    answer_table[item][k->scale] = answer;
-    std::memcpy(keyed_at(static_cast<int>(item)), &line, sizeof line);
+    before = tables.check.answers[item][k->scale];
+    before_line = tables.check.keyed_at[item];
+    tables.check.answers[item][k->scale] = answer;
+    tables.check.keyed_at[item] = line;
   }
   // The keys after the key; a digit for an answer starts one.
   key_part part, more;
@@ -230,8 +219,8 @@ void end_file(key_check *k, const hidden_text &hidden, bool cr_only) {
 // Reads the file once.  Returns false after a failure (reported).
 bool read_file(key_check *k, char *name) {
   if (!text_open(name)) return false;
-  for (int item = 0; item < listed_rows; ++item) answer_table[item][k->scale] = ' ';
-  std::memset(keyed_at(0), 0, listed_rows * sizeof(sys_count));
+  for (int item = 0; item < listed_rows; ++item) tables.check.answers[item][k->scale] = ' ';
+  std::memset(tables.check.keyed_at, 0, sizeof tables.check.keyed_at);
   k->heading_due = true;
   k->keyed_any = k->keyed_listed = false;
   k->run = 0;
@@ -277,12 +266,14 @@ bool check_key_file(int scale, char (*names)[key_name_size], line_watch *w) {
   if (read && k->second_pass) read = read_file(k, names[scale]);
   if (!read) {
     // A file not read whole is no one's copy.
-    for (int item = 0; item < listed_rows; ++item) answer_table[item][scale] = ' ';
+    for (int item = 0; item < listed_rows; ++item) tables.check.answers[item][scale] = ' ';
     return false;
   }
   for (int earlier = 1; k->keyed_listed && earlier < scale; ++earlier) {
     int item = 1;
-    while (item < listed_rows && answer_table[item][earlier] == answer_table[item][scale]) ++item;
+    while (item < listed_rows &&
+           tables.check.answers[item][earlier] == tables.check.answers[item][scale])
+      ++item;
     if (item < listed_rows) continue;
     tell(k, 0, rule::copy, {{}, {}, {names[earlier]}});
     break;

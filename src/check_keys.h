@@ -8,7 +8,7 @@
 // Checks the key file of scale SCALE, NAMES[SCALE] (rewritten to the
 // spelling found), reading its lines through W, and writes its findings.
 // Its keys of items 0 to report_item_count go into the scale's column of
-// answer_table, as load_answer_keys would write them, and the file is told
+// tables.check.answers, as load_answer_keys would write them, and the file is told
 // as a likely copy of the first earlier scale whose column is the same.
 // Returns false when it could not be opened, read or closed (reported).
 bool check_key_file(int scale, char (*names)[key_name_size], line_watch *w);

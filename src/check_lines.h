@@ -9,29 +9,7 @@
 #include "tables.h"
 #include "text.h"
 
-struct line_watch {
-  bool (*starts_line)(const char *, std::size_t);  // whether text starts a line
-  sys_count number;                                // the line in hand, from 1
-  const char *text;                                // its first bytes, CRs dropped
-  std::size_t len;
-  char kept[key_line_keep];  // where text is when it is not in the reader's block
-  bool marks;                // it may hold a dot, a slash or a digit
-  bool longer;               // it goes on past text
-  bool rest_digits;          // and holds a digit there
-  bool glued;                // a CR alone in it has a line after it, by starts_line
-  bool crs_in_first;         // CRs stood inside line 1
-  // Line 1's text, when a CR alone in it glued a line on: told once a
-  // second line shows that not all line ends are CR alone.
-  bool first_glued;
-  char first[key_line_keep];
-  std::size_t first_len;
-  // The text after the last CR alone, up to the next one, while gathered.
-  char after_cr[key_line_keep];
-  std::size_t after_cr_len;
-  bool gathering;
-  bool digits_only;      // the line's text so far is digits
-  sys_offset piece_end;  // where the last piece ended; -1 at a line's start
-};
+// The watcher of a line is line_watch (tables.h).
 
 // Starts watching the open file, whose lines a CR alone glues on when
 // STARTS_LINE holds for the text after it.

@@ -3,7 +3,7 @@
 // items through find_item_line.
 //   - Key files: one scale at a time, each copy's file read whole into a
 //     column of its listed items' answers and the lines that keyed them
-//     last, in the answer table's bytes; then the columns are held item by
+//     last, in tables.compare; then the columns are held item by
 //     item.  A key of an item that neither TEST.TXT has is told so: the
 //     item files are counted for it, once, when such a key differs.
 //   - Item files: both open at once, each in a slot of the reader.  Each
@@ -45,7 +45,6 @@
 namespace {
 
 constexpr int listed = report_item_count;
-constexpr int listed_rows = listed + 1;
 constexpr int compare_confirm = 3;
 constexpr int compare_ring = 8;
 static_assert(compare_ring > compare_max_shift + compare_confirm,
@@ -53,24 +52,6 @@ static_assert(compare_ring > compare_max_shift + compare_confirm,
 constexpr int item_cap = listed + compare_max_shift + compare_confirm;
 // The bytes kept before and after a difference, to show it.
 constexpr std::size_t around = 40;
-
-// The two copies' keys of the scale compared: per copy and listed item
-// the answer (a space: none) and the line that keyed it last.  They are
-// kept in the answer table's bytes, which a compare fills with no answers:
-// first both copies' answers, then their lines.
-static_assert(2 * listed_rows * (1 + sizeof(sys_count)) <= sizeof answer_table,
-              "the answer table holds both copies' keys of a scale");
-char *key_bytes() { return reinterpret_cast<char *>(answer_table); }
-char *answer_at(int copy, int item) { return key_bytes() + copy * listed_rows + item; }
-char *line_at(int copy, int item) {
-  std::size_t at = static_cast<std::size_t>(copy * listed_rows + item);
-  return key_bytes() + 2 * listed_rows + at * sizeof(sys_count);
-}
-sys_count line_of_key(int copy, int item) {
-  sys_count line;
-  std::memcpy(&line, line_at(copy, item), sizeof line);
-  return line;
-}
 
 // Where a copy's reader stands in its item file.
 enum class place : unsigned char {
@@ -146,7 +127,7 @@ void tell(sys_count line, rule r, difference_values v, sys_count other_line) {
 // column of COPY.  Returns false after a failure (reported).
 bool read_keys(char *name, int copy) {
   if (!text_open(name)) return false;
-  std::memset(answer_at(copy, 0), ' ', listed_rows);
+  std::memset(tables.compare.answers[copy], ' ', listed_rows);
   char text[key_line_keep];
   std::size_t len;
   sys_count line = 0;
@@ -157,8 +138,8 @@ bool read_keys(char *name, int copy) {
     std::size_t at;
     if (parse_key_line(text, len, &item, &at) == key_line::keyed && item > 0 &&
         item < static_cast<unsigned>(listed_rows)) {
-      *answer_at(copy, static_cast<int>(item)) = text[at];
-      std::memcpy(line_at(copy, static_cast<int>(item)), &line, sizeof line);
+      tables.compare.answers[copy][item] = text[at];
+      tables.compare.lines[copy][item] = line;
     }
   }
   bool closed = text_close();
@@ -205,8 +186,8 @@ void compare_keys(int scale) {
   }
   sys_count before = findings_differences();
   for (int item = 1; item < listed_rows; ++item) {
-    unsigned char x = static_cast<unsigned char>(*answer_at(0, item));
-    unsigned char y = static_cast<unsigned char>(*answer_at(1, item));
+    unsigned char x = static_cast<unsigned char>(tables.compare.answers[0][item]);
+    unsigned char y = static_cast<unsigned char>(tables.compare.answers[1][item]);
     if (x == y) continue;
     rule r = y == ' '   ? rule::keyed_here_only
              : x == ' ' ? rule::keyed_there_only
@@ -216,7 +197,8 @@ void compare_keys(int scale) {
       v.has_tail = true;
       v.tail = rule::in_no_listing;
     }
-    tell(x == ' ' ? 0 : line_of_key(0, item), r, v, y == ' ' ? 0 : line_of_key(1, item));
+    tell(x == ' ' ? 0 : tables.compare.lines[0][item], r, v,
+         y == ' ' ? 0 : tables.compare.lines[1][item]);
   }
   if (findings_differences() > before) ++run.files;
 }

@@ -14,10 +14,14 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-/* Bytes kept for the stack below the entry SP: the tool needs about
-   1 KiB, the rest is for interrupt handlers and resident programs that run
-   on it. */
-__stack_reserve = 0x1000;
+/* Bytes kept for the stack below the entry SP.  The tool's deepest use
+   over the DOSBox cases is 1,904 bytes with g++ and 1,926 with clang: the
+   listing failing on a missing key file, with the key file's column of
+   1,000 bytes on the stack (the compare's deepest: 1,700 and 1,730);
+   measured by a build with ITEMKEYS_DOS_STACK_MARK (docs/HACKING.md).
+   The rest, 1.2 KiB, is for interrupt handlers and resident programs that
+   run on it; tests/dos/run fails when less than 1 KiB is left. */
+__stack_reserve = 0xC80;
 
 /* The command tail in the PSP. */
 dos_command_tail = 0x80;

@@ -51,7 +51,33 @@ is_386:
         subw    %di, %cx
         xorb    %al, %al
         rep stosb
+#ifdef ITEMKEYS_DOS_STACK_MARK
+        /* The stack's high-water mark, for tests/dos/run: the bytes from
+           the .bss's end to SP filled with a pattern, and at the exit the
+           depth below SP of the deepest byte changed left in the BIOS's
+           inter-application area: "SK" at 0040:00F0, then the depth. */
+        movw    %sp, %cx
+        subw    %di, %cx
+        movb    $0xa5, %al
+        rep stosb
         call    main
+        movw    %ax, %bx
+        movw    $__bss_end, %di
+        movw    %sp, %cx
+        subw    %di, %cx
+        movb    $0xa5, %al
+        repe scasb
+        decw    %di
+        movw    %sp, %cx
+        subw    %di, %cx
+        movw    $0x40, %ax
+        movw    %ax, %es
+        movw    $0x4b53, %es:0xf0
+        movw    %cx, %es:0xf2
+        movw    %bx, %ax
+#else
+        call    main
+#endif
         movb    $0x4c, %ah
         int     $0x21
 

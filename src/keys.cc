@@ -1,7 +1,7 @@
 // Answer-key loading.
 //
 // Each key file is read to its end into a blank column of its own, which
-// then becomes the scale's column of answer_table, so that a scale writes
+// then becomes the scale's column of tables.answers, so that a scale writes
 // only its own column; the scan writes a column of adjacent bytes, faster
 // than the table's.  The file is read by scan_key_lines (keys_scan.cc);
 // read_key_lines, the plain loop that reads a line and then parses it, is
@@ -13,13 +13,6 @@
 
 #include "tables.h"
 #include "text.h"
-
-namespace {
-
-// The answers of the key file being read, by item number.
-char file_answers[item_rows];
-
-}  // namespace
 
 key_line parse_key_line(const char *line, std::size_t len, unsigned *item,
                         std::size_t *answer_at) {
@@ -62,6 +55,11 @@ text_status read_key_lines(char *column) {
 }
 
 bool load_answer_keys() {
+  // The answers of the key file being read, by item number.  On the stack:
+  // the listing fills the whole of tables.answers, and the stack is there
+  // for every mode (on DOS it makes the listing's the deepest use, by about
+  // 200 bytes: src/dos.ld).
+  char file_answers[item_rows];
   bool loaded = true;
   for (int scale = 1; scale < scale_count; ++scale) {
     char name[key_name_size];
@@ -81,7 +79,7 @@ bool load_answer_keys() {
       loaded = false;
       continue;
     }
-    for (int item = 0; item < item_rows; ++item) answer_table[item][scale] = file_answers[item];
+    for (int item = 0; item < item_rows; ++item) tables.answers[item][scale] = file_answers[item];
   }
   return loaded;
 }

@@ -1,4 +1,4 @@
-// Answer-key loading: the fourteen key files into answer_table.
+// Answer-key loading: the fourteen key files into tables.answers.
 #ifndef ITEMKEYS_KEYS_H_
 #define ITEMKEYS_KEYS_H_
 
@@ -7,7 +7,7 @@
 #include "tables.h"
 #include "text.h"
 
-// Reads KEY.F ... KEY.L in scale order into answer_table, which must be
+// Reads KEY.F ... KEY.L in scale order into tables.answers, which must be
 // blank, and sets, for every key line whose item number is 999 or less,
 // that item's cell in the scale's column; a later line for the same item
 // wins, and every other cell of the column stays a space.  Returns false after a file could not be
@@ -33,8 +33,7 @@ enum class key_line {
 key_line parse_key_line(const char *line, std::size_t len, unsigned *item, std::size_t *answer_at);
 
 // The name of scale SCALE's key file, "KEY." and the scale's name, into
-// NAME, which has room for key_name_size bytes.
-constexpr std::size_t key_name_size = 16;
+// NAME, which has room for key_name_size bytes (tables.h).
 void key_file_name(int scale, char *name);
 
 // Reads the next line of the open input file with read_line and, if it is

@@ -108,7 +108,7 @@ class LoadAnswerKeys : public testing::Test {
     write_file(dir.path / ("KEY." + std::string(scale)), text);
   }
   bool load() {
-    std::memset(answer_table, ' ', sizeof answer_table);
+    std::memset(tables.answers, ' ', sizeof tables.answers);
     in_dir here(dir.path);
     return load_answer_keys();
   }
@@ -126,23 +126,23 @@ TEST_F(LoadAnswerKeys, FillsEachScalesOwnColumn) {
       "1. T\r\n\x1a"
       "2. F\r\n");
   ASSERT_TRUE(load());
-  EXPECT_EQ(answer_table[5][1], 'F');  // the later line wins
-  EXPECT_EQ(answer_table[6][1], ' ');
-  EXPECT_EQ(answer_table[7][1], ' ');
-  EXPECT_EQ(answer_table[999][1], 'T');
-  EXPECT_EQ(answer_table[0][1], 'T');
-  EXPECT_EQ(answer_table[1][1], ' ');
-  EXPECT_EQ(answer_table[3][14], 'F');
-  EXPECT_EQ(answer_table[4][14], 'T');
+  EXPECT_EQ(tables.answers[5][1], 'F');  // the later line wins
+  EXPECT_EQ(tables.answers[6][1], ' ');
+  EXPECT_EQ(tables.answers[7][1], ' ');
+  EXPECT_EQ(tables.answers[999][1], 'T');
+  EXPECT_EQ(tables.answers[0][1], 'T');
+  EXPECT_EQ(tables.answers[1][1], ' ');
+  EXPECT_EQ(tables.answers[3][14], 'F');
+  EXPECT_EQ(tables.answers[4][14], 'T');
   // A number with no dot or no answer keys nothing; it takes no answer
   // from an earlier line.
-  EXPECT_EQ(answer_table[12][14], ' ');
-  EXPECT_EQ(answer_table[13][14], ' ');
-  EXPECT_EQ(answer_table[14][14], ' ');
-  EXPECT_EQ(answer_table[1][4], 'T');
-  EXPECT_EQ(answer_table[2][4], ' ');  // after the Ctrl-Z
+  EXPECT_EQ(tables.answers[12][14], ' ');
+  EXPECT_EQ(tables.answers[13][14], ' ');
+  EXPECT_EQ(tables.answers[14][14], ' ');
+  EXPECT_EQ(tables.answers[1][4], 'T');
+  EXPECT_EQ(tables.answers[2][4], ' ');  // after the Ctrl-Z
   int keyed = 0;
-  for (auto &row : answer_table)
+  for (auto &row : tables.answers)
     for (char cell : row) keyed += cell != ' ';
   EXPECT_EQ(keyed, 6);
 }
@@ -154,11 +154,11 @@ TEST_F(LoadAnswerKeys, LongLineCountsOnce) {
   key("K", "8. T" + filler + "9. F" + std::string(100000, ' ') + "10. F\r\n11. T\r\n");
   key("Si", std::string(300, '0') + "12. T\n");
   ASSERT_TRUE(load());
-  EXPECT_EQ(answer_table[8][2], 'T');
-  EXPECT_EQ(answer_table[9][2], ' ');
-  EXPECT_EQ(answer_table[10][2], ' ');
-  EXPECT_EQ(answer_table[11][2], 'T');
-  EXPECT_EQ(answer_table[12][13], ' ');
+  EXPECT_EQ(tables.answers[8][2], 'T');
+  EXPECT_EQ(tables.answers[9][2], ' ');
+  EXPECT_EQ(tables.answers[10][2], ' ');
+  EXPECT_EQ(tables.answers[11][2], 'T');
+  EXPECT_EQ(tables.answers[12][13], ' ');
 }
 
 // The answer that lines_up_to gives item N, 500 to 563.
@@ -307,9 +307,9 @@ TEST_F(LoadAnswerKeys, ByteOrderMark) {
       "\xef\xbb\xbf"
       "Scale Ma\r\n3. T\r\n");
   ASSERT_TRUE(load());
-  EXPECT_EQ(answer_table[1][5], 'T');
-  EXPECT_EQ(answer_table[2][5], 'F');
-  EXPECT_EQ(answer_table[3][12], 'T');
+  EXPECT_EQ(tables.answers[1][5], 'T');
+  EXPECT_EQ(tables.answers[2][5], 'F');
+  EXPECT_EQ(tables.answers[3][12], 'T');
 }
 
 // Key files of random lines, of every shape the scans treat apart and of

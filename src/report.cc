@@ -86,7 +86,7 @@ text_status write_item_text(const char *bytes, std::size_t len) {
 // Writes "NAME\tANSWER" for every scale that keys ITEM.
 void write_scale_lines(int item) {
   for (int scale = 1; scale < scale_count; ++scale) {
-    char answer = answer_table[item][scale];
+    char answer = tables.answers[item][scale];
     if (answer == ' ') continue;
     const char *name = scale_names[scale];
     char line[8];

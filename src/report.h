@@ -1,4 +1,4 @@
-// The report writer: "TEST.TXT" and answer_table into the listing.
+// The report writer: "TEST.TXT" and tables.answers into the listing.
 #ifndef ITEMKEYS_REPORT_H_
 #define ITEMKEYS_REPORT_H_
 

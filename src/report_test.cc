@@ -105,7 +105,7 @@ TEST(WriteReport, WhitespaceInsideAndAtTheEnd) {
   write_file("TEST.TXT", inside + trailing + "\r\n2. c \r\n");
   std::string want =
       "#MMPI FORM R and answer keys.\r\n\r\n" + wrapped_bytes(inside) + "\r\n2. c\r\n";
-  std::memset(answer_table, ' ', sizeof answer_table);
+  std::memset(tables.answers, ' ', sizeof tables.answers);
   testing::internal::CaptureStdout();
   EXPECT_EQ(write_report(), report_status::done);
   EXPECT_EQ(out_finish(), 0);
@@ -121,17 +121,17 @@ TEST(WriteReport, ScaleLinesOfEachItem) {
   in_dir here(dir.path);
   write_key_files(dir.path);
   write_file("TEST.TXT", "1. a\r\n2. b\r\n3. c\r\n4. d\r\n5. e\r\n");
-  std::memset(answer_table, ' ', sizeof answer_table);
+  std::memset(tables.answers, ' ', sizeof tables.answers);
   const char all[] =
       "TF\0\xa0\x7f\x80!~\x01"
       "5.\xffTF";
-  for (int scale = 1; scale < scale_count; ++scale) answer_table[1][scale] = all[scale - 1];
-  answer_table[2][14] = 'T';
-  answer_table[3][7] = 'F';
-  answer_table[3][8] = 'T';
-  answer_table[4][1] = 'F';
-  answer_table[0][3] = 'T';  // row 0 is never listed, nor column 0
-  answer_table[5][0] = 'T';
+  for (int scale = 1; scale < scale_count; ++scale) tables.answers[1][scale] = all[scale - 1];
+  tables.answers[2][14] = 'T';
+  tables.answers[3][7] = 'F';
+  tables.answers[3][8] = 'T';
+  tables.answers[4][1] = 'F';
+  tables.answers[0][3] = 'T';  // row 0 is never listed, nor column 0
+  tables.answers[5][0] = 'T';
   std::string want = "#MMPI FORM R and answer keys.\r\n\r\n1. a\r\n";
   for (int scale = 1; scale < scale_count; ++scale) {
     want += scale_names[scale];

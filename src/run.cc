@@ -226,7 +226,7 @@ void write_version() {
 // The listing, with the exit status of a run without options: 255 when
 // closing TEST.TXT failed, the low byte of the close's -1.
 int list() {
-  std::memset(answer_table, ' ', sizeof answer_table);
+  std::memset(tables.answers, ' ', sizeof tables.answers);
   if (load_answer_keys()) {
     report_status status = write_report();
     return status == report_status::done ? 0 : status == report_status::close_failed ? 255 : 1;
@@ -239,7 +239,7 @@ int list() {
 
 // The key sheet, with the exit status of --scales.
 int key_sheet(bool json) {
-  std::memset(answer_table, ' ', sizeof answer_table);
+  std::memset(tables.answers, ' ', sizeof tables.answers);
   if (!load_answer_keys()) return 1;
   write_key_sheet(json);
   return 0;
@@ -255,7 +255,7 @@ int score(char *file, const char *codes, bool json) {
   sys_count errors = findings_count(severity::error);
   sys_count warnings = findings_count(severity::warning);
   if (read && errors + warnings == 0) {
-    std::memset(answer_table, ' ', sizeof answer_table);
+    std::memset(tables.answers, ' ', sizeof tables.answers);
     if (load_answer_keys()) return score_sheets(file, codes, json);
     read = false;
   }

@@ -1,4 +1,4 @@
-// The key sheet.  Each scale's column of answer_table is read once to count
+// The key sheet.  Each scale's column of tables.answers is read once to count
 // its items by kind, then once for each kind that has any, to list them.
 
 #include "scales.h"
@@ -62,7 +62,7 @@ void put_entry(unsigned n, char answer, bool show) {
 void write_scale(int scale) {
   unsigned counts[kind_count] = {};
   for (int item = 0; item < item_rows; ++item) {
-    char answer = answer_table[item][scale];
+    char answer = tables.answers[item][scale];
     if (answer != ' ') ++counts[kind_of(item, answer)];
   }
   put_text(scale_names[scale]);
@@ -76,7 +76,7 @@ void write_scale(int scale) {
     end_line();
     put_text(list_starts[kind]);
     for (int item = 0; item < item_rows; ++item) {
-      char answer = answer_table[item][scale];
+      char answer = tables.answers[item][scale];
       if (answer != ' ' && kind_of(item, answer) == kind)
         put_entry(static_cast<unsigned>(item), answer, kind >= keyed_other);
     }
@@ -96,7 +96,7 @@ void write_scale_json(int scale) {
     put_text("\":[");
     const char *comma = "";
     for (int item = 0; item < item_rows; ++item) {
-      char answer = answer_table[item][scale];
+      char answer = tables.answers[item][scale];
       if (answer == ' ' || kind_of(item, answer) != kind) continue;
       put_text(comma);
       comma = ",";

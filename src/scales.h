@@ -3,7 +3,7 @@
 #ifndef ITEMKEYS_SCALES_H_
 #define ITEMKEYS_SCALES_H_
 
-// Writes the key sheet of answer_table, loaded by load_answer_keys, for
+// Writes the key sheet of tables.answers, loaded by load_answer_keys, for
 // scales 1 to scale_count - 1 in index order, an empty line between two
 // scales.  A scale's block, each line at most wrap_width characters and
 // ended by CR LF:

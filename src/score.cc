@@ -134,7 +134,7 @@ void tell(score_run *r, sys_count line, rule what, const finding_values &v) {
   report({r->name, line, nullptr, 0}, what, v);
 }
 
-// Lists the keys of answer_table, telling each that is neither T nor F,
+// Lists the keys of tables.answers, telling each that is neither T nor F,
 // which no answer scores.
 void take_keys(score_run *r) {
   int n = 0;
@@ -142,7 +142,7 @@ void take_keys(score_run *r) {
   for (int s = 1; s < scale_count; ++s) {
     r->list_start[s] = n;
     for (int item = 1; item < item_rows; ++item) {
-      char k = answer_table[item][s];
+      char k = tables.answers[item][s];
       if (k == 'T' || k == 'F') {
         r->keyed[n++] = static_cast<std::uint16_t>(item | (k == 'F' ? 0x8000 : 0));
         if (static_cast<unsigned>(item) > r->last_keyed)

@@ -1,4 +1,4 @@
-// The scoring of answer sheets with the keys in answer_table: raw scale
+// The scoring of answer sheets with the keys in tables.answers: raw scale
 // scores, one row a sheet, in the sheets' order.
 #ifndef ITEMKEYS_SCORE_H_
 #define ITEMKEYS_SCORE_H_
@@ -18,7 +18,7 @@ bool score_codes_valid(const char *codes);
 
 // Scores the answer sheets in the file NAME (a path, rewritten to the
 // spelling found) with the keys of items 1 to 999 that load_answer_keys
-// left in answer_table, whose bytes it then uses as its own.  CODES names
+// left in tables.answers, whose bytes it then uses as its own.  CODES names
 // the codes for True and False (score_codes_valid), or is null for T, F,
 // True and False.  Writes on standard output a header line and a row a
 // sheet, as CSV (CR LF), or as JSON Lines if JSON; its findings go to

@@ -1,4 +1,4 @@
-// The shared tables: the scale names, and the answer table's storage.
+// The shared tables: the scale names, and the run's tables.
 #include "tables.h"
 
 #include <cstring>
@@ -7,7 +7,7 @@ const char *const scale_names[scale_count] = {
     "Q", "F", "K", "Hs", "D", "Hy", "Pd", "MfM", "MfF", "Pa", "Pt", "Sc", "Ma", "Si", "L",
 };
 
-char answer_table[item_rows][scale_count];
+run_tables tables;
 
 // The no-break spaces first: 0xA0 alone in Windows text, 0xFF in DOS text.
 const byte_sequence invisible_sequences[] = {

@@ -1,4 +1,4 @@
-// The data the whole run shares: the scale names, the answer table, the
+// The data the whole run shares: the scale names, the run's tables, the
 // number of items listed, and the character classes that decide which lines
 // count.
 #ifndef ITEMKEYS_TABLES_H_
@@ -7,24 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sys.h"
+
 // Scale abbreviations by scale index.  The index is the scale's column in
-// answer_table and the order of the key files, of the scale lines under an
+// run_tables::answers and the order of the key files, of the scale lines under an
 // item and of the key sheet.  Index 0 ("Q") has no key file and is never
 // listed.
 constexpr int scale_count = 15;
 extern const char *const scale_names[scale_count];
 
-// The answer that each scale scores for each item: row = item number
-// (0 to 999), column = scale index.  A space means "not scored"; any other
-// byte is the answer as the key file gave it.  Blanked once a run, then
-// written by load_answer_keys alone and read by write_report,
-// write_key_sheet or score_sheets; in a check, written by check_files alone, for items 0 to
-// report_item_count as load_answer_keys would write them (blank for a key
-// file not read whole), and read to compare the key files, the rows after
-// them holding what the check keeps of the file it reads.  A compare, which fills
-// it with no answers, keeps its own key columns in its bytes instead.
+// Item numbers 0 to item_rows - 1 are kept (the rows of run_tables::answers).
 constexpr int item_rows = 1000;
-extern char answer_table[item_rows][scale_count];
 
 // Returns NUMBER, a decimal item number read so far, with DIGIT after it,
 // saturated at item_rows, which no item has: a number of any length cannot
@@ -40,6 +33,75 @@ constexpr std::int16_t report_item_count = 399;
 // A key line is judged by its first key_line_keep characters (a DOS line
 // buffer's); the rest of a longer line is skipped unread.
 constexpr std::size_t key_line_keep = 254;
+
+// The size of a key file's name ("KEY." and a scale's name) with its NUL.
+constexpr std::size_t key_name_size = 16;
+
+// The rows of the listed items, 0 to report_item_count.
+constexpr int listed_rows = report_item_count + 1;
+
+// A line of the file the check reads, as the listing reads it, watched
+// for the CRs that the reader drops (check_lines.h reads it).
+struct line_watch {
+  bool (*starts_line)(const char *, std::size_t);  // whether text starts a line
+  sys_count number;                                // the line in hand, from 1
+  const char *text;                                // its first bytes, CRs dropped
+  std::size_t len;
+  char kept[key_line_keep];  // where text is when it is not in the reader's block
+  bool marks;                // it may hold a dot, a slash or a digit
+  bool longer;               // it goes on past text
+  bool rest_digits;          // and holds a digit there
+  bool glued;                // a CR alone in it has a line after it, by starts_line
+  bool crs_in_first;         // CRs stood inside line 1
+  // Line 1's text, when a CR alone in it glued a line on: told once a
+  // second line shows that not all line ends are CR alone.
+  bool first_glued;
+  char first[key_line_keep];
+  std::size_t first_len;
+  // The text after the last CR alone, up to the next one, while gathered.
+  char after_cr[key_line_keep];
+  std::size_t after_cr_len;
+  bool gathering;
+  bool digits_only;      // the line's text so far is digits
+  sys_offset piece_end;  // where the last piece ended; -1 at a line's start
+};
+
+// The tables of a run.  A run is one listing, key sheet, check, compare or
+// scoring, and each uses only its own member (the scoring runs the check
+// of the key files first, then loads them as the listing does):
+//   - answers: the answer that each scale scores for each item: row =
+//     item number (0 to 999), column = scale index.  A space means "not
+//     scored"; any other byte is the answer as the key file gave it.
+//     Blanked once a run (run.cc), then written by load_answer_keys alone
+//     and read by write_report, write_key_sheet or score_sheets.
+//   - check: written and read by the check alone.  Its answers are those
+//     of the listed items as load_answer_keys would write them (blank for a
+//     key file not read whole), blanked by check_key_files and written by
+//     check_key_file, which compares the key files by them; keyed_at the
+//     line that keyed each listed item last in the key file read (0: none,
+//     check_key_file); kept the lines that check_item_file keeps; key_names
+//     the key files' names as found, and lines the watcher of the file
+//     read (check_key_files, check_files).
+//   - compare: both copies' keys of the scale compared, per listed item:
+//     the answer (a space: none) and the line that keyed it last; written
+//     and read by compare_files alone.
+union run_tables {
+  char answers[item_rows][scale_count];
+  struct {
+    char answers[listed_rows][scale_count];
+    sys_count keyed_at[listed_rows];
+    char kept[3][key_line_keep];
+    char key_names[scale_count][key_name_size];
+    line_watch lines;
+  } check;
+  struct {
+    char answers[2][listed_rows];
+    sys_count lines[2][listed_rows];
+  } compare;
+};
+extern run_tables tables;
+static_assert(sizeof(run_tables) == sizeof(char[item_rows][scale_count]),
+              "the check and the compare fit in the listing's table");
 
 // Character classes.  Digit: "0" to "9".  Whitespace: space and bytes 9 to
 // 13.  Every other byte, NUL and 128 to 255 included, is neither.

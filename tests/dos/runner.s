@@ -5,8 +5,11 @@
 # the runner, then writes its exit status to a new file RC.TXT: the
 # decimal exit code and CR LF; "type T code N" for a run that did not end
 # normally (T: 1 Ctrl-C, 2 critical error, 3 stayed resident); or
-# "exec error N" when DOS could not start it.  Exits with 0 when RC.TXT
-# was written, else 1 (RC.TXT then missing or incomplete).
+# "exec error N" when DOS could not start it; and when the program left
+# its stack's high-water mark at 0040:00F0 ("SK", then the depth in bytes:
+# a build with ITEMKEYS_DOS_STACK_MARK), the depth in decimal and CR LF in
+# a new file STACK.TXT.  Exits with 0 when RC.TXT (and STACK.TXT) was
+# written, else 1 (RC.TXT then missing or incomplete).
 #
 # Built with: as --32 runner.s -o runner.o
 #             ld -m elf_i386 -Ttext=0x100 -e start --oformat=binary runner.o -o RUNNER.COM
@@ -66,6 +69,11 @@ word:   lodsb
         movb    $0x3e, %ah
         int     $0x21
 
+        movw    $0x40, %ax              # no mark yet
+        movw    %ax, %es
+        movw    $0, %es:0xf0
+        movw    %cs, %ax
+        movw    %ax, %es
         movw    %cs, tail_seg
         movw    %cs, fcb1_seg
         movw    %cs, fcb2_seg
@@ -108,9 +116,32 @@ code:   xorb    %ah, %ah
 
 report: movw    $0x0a0d, %ax
         stosw
+        movw    $rc_name, %dx
+        call    write_file
+
+        movw    $0x40, %ax
+        movw    %ax, %es
+        cmpw    $0x4b53, %es:0xf0
+        jne     done
+        movw    %es:0xf2, %ax
+        movw    $0, %es:0xf0
+        movw    %cs, %bx
+        movw    %bx, %es
+        movw    $text, %di
+        call    decimal
+        movw    $0x0a0d, %ax
+        stosw
+        movw    $stack_name, %dx
+        call    write_file
+done:   movw    $0x4c00, %ax
+        int     $0x21
+fail:   movw    $0x4c01, %ax
+        int     $0x21
+
+# Writes text..DI to a new file named by DX; exits with 1 on a failure.
+write_file:
         movb    $0x3c, %ah
         xorw    %cx, %cx
-        movw    $rc_name, %dx
         int     $0x21
         jc      fail
         movw    %ax, %bx
@@ -125,10 +156,7 @@ report: movw    $0x0a0d, %ax
         movb    $0x3e, %ah
         int     $0x21
         jc      fail
-        movw    $0x4c00, %ax
-        int     $0x21
-fail:   movw    $0x4c01, %ax
-        int     $0x21
+        ret
 
 # Appends the NUL-ended text at SI to DI (without the NUL).
 copy:   lodsb
@@ -158,6 +186,7 @@ decimal:
 
 err_name:  .asciz "ERR.TXT"
 rc_name:   .asciz "RC.TXT"
+stack_name: .asciz "STACK.TXT"
 exec_text: .asciz "exec error "
 type_text: .asciz "type "
 code_text: .asciz " code "
