@@ -162,22 +162,24 @@ std::vector<finding> check_both(const std::vector<std::string> &files) {
   // crash files, are relative to the one it started in.
   static const std::string start = std::filesystem::current_path().string();
   FUZZ_CHECK(chdir(fuzz_dir().c_str()) == 0);
-  auto listed = [] { return std::string(&answer_table[1][0], &answer_table[400][0]); };
+  auto listed = [](const char (*rows)[scale_count]) {
+    return std::string(&rows[1][0], &rows[400][0]);
+  };
   fuzz_take_stdout();
   int status = check_files(false);
   FUZZ_CHECK(out_finish() == 0);
   std::string text = fuzz_take_stdout();
-  std::string table = listed();
+  std::string table = listed(tables.check.answers);
   int json_status = check_files(true);
   FUZZ_CHECK(out_finish() == 0);
   std::string json = fuzz_take_stdout();
-  std::string json_table = listed();
-  std::memset(answer_table, ' ', sizeof answer_table);
+  std::string json_table = listed(tables.check.answers);
+  std::memset(tables.answers, ' ', sizeof tables.answers);
   bool loaded = load_answer_keys();
   FUZZ_CHECK(chdir(start.c_str()) == 0);
   FUZZ_CHECK(json_status == status && json_table == table);
   FUZZ_CHECK(loaded == !key_refused);
-  if (loaded) FUZZ_CHECK(listed() == table);
+  if (loaded) FUZZ_CHECK(listed(tables.answers) == table);
   std::vector<finding> found;
   std::string written;
   bool serious = false;

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   static const std::string start = std::filesystem::current_path().string();
   FUZZ_CHECK(chdir(dir.c_str()) == 0);
   fuzz_take_stdout();
-  std::memset(answer_table, ' ', sizeof answer_table);
+  std::memset(tables.answers, ' ', sizeof tables.answers);
   // A file that is no plain text is refused before anything is written.
   bool refused = refused_mark(files[14]), keys_refused = false;
   for (std::size_t s = 0; s < 14; ++s) keys_refused = keys_refused || refused_mark(files[s]);

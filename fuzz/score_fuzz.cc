@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::string sheets(reinterpret_cast<const char *>(data) + 1, size - 1);
   fuzz_write(path, sheets.data(), sheets.size());
 
-  std::memset(answer_table, ' ', sizeof answer_table);
+  std::memset(tables.answers, ' ', sizeof tables.answers);
   for (std::size_t s = 0; s < 14; ++s)
-    for (const auto &[item, answer] : keys[s]) answer_table[item][s + 1] = answer;
+    for (const auto &[item, answer] : keys[s]) tables.answers[item][s + 1] = answer;
   fuzz_take_stdout();
   std::string name = path;
   // The findings go to /dev/null, the checks' words to the real standard
