@@ -65,22 +65,27 @@
     return new Uint8Array(bytes.buffer, 0, bytes.byteLength - pad);
   }
 
-  // The worker's source, inflated once from the page's bytes: a promise
-  // of its URL.
-  let workerUrl = null;
+  // The worker's source and the module, inflated once from the page's
+  // bytes (the source, a NUL, the module): a promise of the source's URL
+  // and the module's bytes, which each worker is given.
+  let workerParts = null;
   async function startWorker() {
-    workerUrl ||= (async () => {
+    workerParts ||= (async () => {
       const inflated = new Blob([base85($('worker-source').textContent)]).stream()
         .pipeThrough(new DecompressionStream('deflate-raw'));
-      const source = await new Response(inflated).arrayBuffer();
-      return URL.createObjectURL(new Blob([source], {type: 'text/javascript'}));
+      const bytes = new Uint8Array(await new Response(inflated).arrayBuffer());
+      const end = bytes.indexOf(0);
+      const source = new Blob([bytes.subarray(0, end)], {type: 'text/javascript'});
+      return {url: URL.createObjectURL(source), module: bytes.subarray(end + 1)};
     })();
-    worker = new Worker(await workerUrl);
+    const {url, module} = await workerParts;
+    worker = new Worker(url);
     worker.onmessage = onWorkerMessage;
     worker.onerror = (event) => {
       event.preventDefault();
       ended('1', `The page could not run: ${event.message || 'its worker failed'}.`);
     };
+    worker.postMessage({module});
   }
 
   // Where the file FILE was found: its folder's name, if known.

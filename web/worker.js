@@ -10,8 +10,8 @@
 //   - with another copy of the files, the differences of --compare --json
 // It holds the last files' first bytes: another copy is compared, and
 // answer sheets are scored (--score), with the files as the check read them.
-// Follows glue.js in the worker's source; the page puts the module,
-// deflated and in base64, in place of the word at the end.
+// Follows glue.js in the worker's source; the page's first message gives
+// it the module's bytes.
 'use strict';
 
 // The module, compiled once the worker starts.
@@ -362,6 +362,10 @@ async function hold(chosen) {
 }
 
 self.onmessage = async (event) => {
+  if (event.data.module) {
+    await compile(event.data.module);
+    return;
+  }
   if (event.data.sheets) {
     self.postMessage({type: 'scored', ...await score(event.data.sheets)});
     return;
@@ -536,12 +540,11 @@ async function compareWith(chosen, files, names, problems, others) {
 }
 
 let expected = null;
-(async () => {
-  const text = atob('@MODULE@');
-  const bytes = Uint8Array.from(text, (c) => c.charCodeAt(0));
-  const inflated = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-  itemkeysModule = await WebAssembly.compile(await new Response(inflated).arrayBuffer());
+// Compiles the module of BYTES, readies its code with a first run, and
+// tells the page the names the tool reads.
+async function compile(bytes) {
+  itemkeysModule = await WebAssembly.compile(bytes);
   expected = itemkeysGlue.expectedNames(itemkeysModule);
   runOnce(warmUpFiles(expected), ['itemkeys'], {add() {}}, null);
   self.postMessage({type: 'ready', names: expected});
-})();
+}

@@ -13,7 +13,6 @@ import os from 'node:os';
 import path from 'node:path';
 import test from 'node:test';
 import vm from 'node:vm';
-import zlib from 'node:zlib';
 
 import glue from '../../web/glue.js';
 import {plantedSet, readFixture, readStored, scaleNames, sourceDir, storedFixtures, writeFiles}
@@ -242,16 +241,15 @@ test('the names the page lists, in the order the tool reads them', () => {
 });
 
 // The page's worker under node: web/worker.js in a context of its own, its
-// module the one under test, deflated as the page holds it.  GLUE wraps the
-// glue it sees.  Files are as the page sends them ({name, size, slice});
+// module the one under test, given in a first message as the page gives
+// it.  GLUE wraps the glue it sees.  Files are as the page sends them ({name, size, slice});
 // a file named in unreadable throws as a file changed on disk does (or
 // with the error named ERROR), once it has been read through the window
 // READABLE times.
 async function startWorker({wrap = (g) => g, unreadable = '', readable = 0,
   error = 'NotReadableError'} = {}) {
   const wasm = fs.readFileSync(process.env.ITEMKEYS_WASM);
-  const source = fs.readFileSync(path.join(sourceDir, 'web/worker.js'), 'utf8')
-    .replace('@MODULE@', zlib.deflateRawSync(wasm).toString('base64'));
+  const source = fs.readFileSync(path.join(sourceDir, 'web/worker.js'), 'utf8');
   let messages = [];
   let ready;
   const started = new Promise((resolve) => { ready = resolve; });
@@ -264,9 +262,10 @@ async function startWorker({wrap = (g) => g, unreadable = '', readable = 0,
         return new Uint8Array(slice.bytes).buffer;
       }
     },
-    atob, TextDecoder, TextEncoder, Blob, DecompressionStream, Response, WebAssembly, DOMException,
+    TextDecoder, TextEncoder, Blob, WebAssembly, DOMException,
   });
   vm.runInContext(source, context);
+  context.self.onmessage({data: {module: new Uint8Array(wasm)}});
   await started;
   const chosen = (name, bytes) => ({
     name,
