@@ -34,10 +34,15 @@ target_compile_options(itemkeys_wasm PRIVATE ${itemkeys_wasm_options}
   "$<$<COMPILE_LANGUAGE:CXX>:${itemkeys_freestanding_flags}>")
 # memchr's vectors; the rest of the module stays scalar.
 set_source_files_properties(${itemkeys_src_dir}/wasm_libc.c PROPERTIES COMPILE_OPTIONS -msimd128)
-# The check's units and the scoring, which take a small part of a run's
-# time, for size (-Oz), so that the page stays under 64 KiB.
+# For size (-Oz), so that the page stays under 64 KiB, the units that take
+# a small part of a run's time: the check's, the scoring, the compare's
+# matching, the key sheet, the command line and the entry.  The listing's
+# readers and writers (text, keys, out, report, wrap) and the check's reader
+# of lines stay -Os: -Oz made --check 19% slower under node.
 set_source_files_properties(${itemkeys_src_dir}/check_keys.cc ${itemkeys_src_dir}/check_items.cc
   ${itemkeys_src_dir}/line_scan.cc ${itemkeys_src_dir}/findings.cc ${itemkeys_src_dir}/score.cc
+  ${itemkeys_src_dir}/compare.cc ${itemkeys_src_dir}/scales.cc ${itemkeys_src_dir}/run.cc
+  ${itemkeys_src_dir}/main.cc
   PROPERTIES COMPILE_OPTIONS -Oz)
 # No entry: the page calls wasm_main.  The memory is 2 MiB and never grows
 # (the tool's tables and buffers take about 1 MiB); the stack is 64 KiB.
