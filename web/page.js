@@ -222,7 +222,9 @@
     progress.value = 0;
     setStatus('Checking the files and making the listing…');
     busy = true;
-    worker.postMessage({files, other});
+    // What the worker's words on the problems need of the choice.
+    const {kind, input, fresh, listed, folder, dirs} = lastChoice;
+    worker.postMessage({files, other, choice: {kind, input, fresh, listed, folder, dirs}});
   }
 
   // Scores the answer sheets SHEETS (a File) with the keys the last run
@@ -273,44 +275,6 @@
   // "3 errors and 1 warning" for the counts COUNTS.
   const counted = (counts) => words(['error', 'warning', 'note']
     .filter((one) => counts[one] > 0).map((one) => plural(counts[one], one, one + 's')));
-
-  // What to do about the files of PROBLEMS (the worker's), in words, for
-  // the files of CHOICE; its what, if any, names them ("other copy").
-  function whatToDo(problems, choice) {
-    const folder = choice.kind === 'folder';
-    // The step after a fix in a file, and after a file added.
-    const fixed = choice.fresh ? 'press Check again'
-      : `choose the ${choice.what || (folder ? 'folder' : 'files')} again`;
-    const added = choice.listed ? 'press Check again' : fixed;
-    const button = choice.what ? '“Compare with another copy…”'
-      : `“Choose the ${choice.input === 'folder' ? 'folder' : 'files'} again”`;
-    // A sentence on the names of WHY: TEXT's {one|many} agree with them.
-    const sentence = (why, text) => {
-      const names = problems.filter((p) => p.why === why).map((p) => p.name);
-      const one = names.length === 1;
-      return names.length ? [`${words(names)} ` +
-        `${text.replace(/\{([^|}]*)\|([^}]*)\}/g, (m, a, b) => (one ? a : b))}.`] : [];
-    };
-    if (problems.filter((p) => p.why === 'missing').length === 15 && folder && !choice.what) {
-      return `The folder${choice.folder ? ` “${choice.folder}”` : ''} holds none of the ` +
-        'fifteen files: choose the folder that holds KEY.F to KEY.L and TEST.TXT.';
-    }
-    return [
-      ...sentence('missing', folder ? `{is|are} not in the folder: add {it|them}, then ${added}`
-        : '{is|are} not among the files chosen: choose {it|them} with the others; if {it is|' +
-          'they are} lost, copy {it|them} from another copy of the files first'),
-      ...sentence('folder', '{is a folder|are folders}, not {a file|files}: put the key ' +
-        `{file|files} of {that name|those names} in {its|their} place, then ${added}`),
-      ...problems.filter((p) => p.why === 'several').map((p) => 'Several files are named ' +
-        `${p.name}, in different cases (${words(p.several)}): keep one, then ${fixed}.`),
-      ...sentence('utf16', '{is|are} saved as UTF-16 text, which cannot be read: save {it|them} ' +
-        `again with another encoding (in Notepad: Save as, then Encoding), then ${fixed}`),
-      ...sentence('unreadable', `could not be read: ${fixed}`),
-      ...sentence('changed', choice.fresh ? 'changed while {it was|they were} read: ' + fixed
-        : '{was|were} changed after {it was|they were} chosen, and this browser reads the new ' +
-          `{version|versions} only when {it is|they are} chosen again: press ${button}`),
-    ].join(' ');
-  }
 
   const controls = /([\x00-\x08\x0a-\x1f\x7f])/;
   // The control byte C as text every font has: CR, LF, DEL, else ^@ to ^_.
@@ -393,8 +357,7 @@
         said.replace(/\bhere\b/, 'in this copy')));
     }
     const files = Number(compare.files) || new Set(differences.map((d) => d.file)).size;
-    const problems = whatToDo(compare.problems,
-      {kind: 'folder', fresh: false, listed: false, what: 'other copy'});
+    const problems = compare.todo;
     $('compare-summary').textContent = status === 0 ? 'The two copies give the same listing.'
       : status === 1 ? 'Each difference gives its file and line in this copy, ' +
         'and what the other copy has there.'
@@ -516,7 +479,7 @@
     for (const f of findings) list.append(findingItem(f));
     const total = counts.error + counts.warning + counts.note;
     let said;
-    if (problem) said = whatToDo([problem], {kind: 'files', what: 'answer sheets'});
+    if (problem) said = m.todo;
     else if (messages.some((l) => /--check/.test(l))) {
       said = 'The sheets cannot be scored until the findings above are fixed.';
     } else {
@@ -542,9 +505,7 @@
   function finish(m) {
     const {listing, check} = m;
     const choice = lastChoice;
-    // A name missing that is a folder's in the folder chosen.
-    const problems = m.problems.map((p) => (p.why === 'missing' && choice.dirs.some((d) =>
-      d.toUpperCase() === p.name.toUpperCase()) ? {...p, why: 'folder'} : p));
+    const problems = m.problems;
     problemsShown = problems;
     showNames(found);
     $('messages').textContent = m.messages.map((line) => line + '\n').join('');
@@ -554,7 +515,7 @@
     showScales(m.scales, choice);
     const made = listing.status === 0 || listing.status === 255;
     const serious = check.counts.error + check.counts.warning;
-    const todo = whatToDo(problems, choice);
+    const todo = m.todo;
     const others = findings ? ` The other files: ${findings}, shown below.` : '';
     let status, note = '';
     if (!made) {

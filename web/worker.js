@@ -6,7 +6,9 @@
 //     stands in the file
 //   - the key sheet of --scales --json, a row per scale, a scale whose
 //     key file could not be read marked as such
-//   - what kept each file from being read, from the tool's messages
+//   - what kept each file from being read, from the tool's messages, and
+//     what to do about it in the page's words (the choice's, as the page
+//     describes it, come with the files)
 //   - with another copy of the files, the differences of --compare --json
 // It holds the last files' first bytes: another copy is compared, and
 // answer sheets are scored (--score), with the files as the check read them.
@@ -315,6 +317,50 @@ function problemsOf(messages, expected, files, chosen, problems, others) {
   }
 }
 
+// "A", "A and B", "A, B and C".
+const lists = new Intl.ListFormat('en-GB');
+const words = (list) => lists.format(list);
+
+// What to do about the files of PROBLEMS, in the page's words, for the
+// files of CHOICE (as the page describes a choice: kind, input, fresh,
+// listed, folder); its what, if any, names them ("other copy").  The page
+// shows the sentence as it stands.
+function whatToDo(problems, choice) {
+  const folder = choice.kind === 'folder';
+  // The step after a fix in a file, and after a file added.
+  const fixed = choice.fresh ? 'press Check again'
+    : `choose the ${choice.what || (folder ? 'folder' : 'files')} again`;
+  const added = choice.listed ? 'press Check again' : fixed;
+  const button = choice.what ? '“Compare with another copy…”'
+    : `“Choose the ${choice.input === 'folder' ? 'folder' : 'files'} again”`;
+  // A sentence on the names of WHY: TEXT's {one|many} agree with them.
+  const sentence = (why, text) => {
+    const names = problems.filter((p) => p.why === why).map((p) => p.name);
+    const one = names.length === 1;
+    return names.length ? [`${words(names)} ` +
+      `${text.replace(/\{([^|}]*)\|([^}]*)\}/g, (m, a, b) => (one ? a : b))}.`] : [];
+  };
+  if (problems.filter((p) => p.why === 'missing').length === 15 && folder && !choice.what) {
+    return `The folder${choice.folder ? ` “${choice.folder}”` : ''} holds none of the ` +
+      'fifteen files: choose the folder that holds KEY.F to KEY.L and TEST.TXT.';
+  }
+  return [
+    ...sentence('missing', folder ? `{is|are} not in the folder: add {it|them}, then ${added}`
+      : '{is|are} not among the files chosen: choose {it|them} with the others; if {it is|' +
+        'they are} lost, copy {it|them} from another copy of the files first'),
+    ...sentence('folder', '{is a folder|are folders}, not {a file|files}: put the key ' +
+      `{file|files} of {that name|those names} in {its|their} place, then ${added}`),
+    ...problems.filter((p) => p.why === 'several').map((p) => 'Several files are named ' +
+      `${p.name}, in different cases (${words(p.several)}): keep one, then ${fixed}.`),
+    ...sentence('utf16', '{is|are} saved as UTF-16 text, which cannot be read: save {it|them} ' +
+      `again with another encoding (in Notepad: Save as, then Encoding), then ${fixed}`),
+    ...sentence('unreadable', `could not be read: ${fixed}`),
+    ...sentence('changed', choice.fresh ? 'changed while {it was|they were} read: ' + fixed
+      : '{was|were} changed after {it was|they were} chosen, and this browser reads the new ' +
+        `{version|versions} only when {it is|they are} chosen again: press ${button}`),
+  ].join(' ');
+}
+
 // The key sheet of --scales --json over FILES, with an empty file in place
 // of each key file of PROBLEMS: a row per scale, {scale, T, F, other,
 // not_listed}, with the problem of a scale whose file was not read.
@@ -412,9 +458,14 @@ self.onmessage = async (event) => {
   problemsOf(sheet.messages, expected, files, names, problems, others);
   const compare = event.data.other &&
     await compareWith(event.data.other, files, names, problems, others);
+  // A name missing that is a folder's in the folder chosen.
+  const choice = {dirs: [], ...event.data.choice};
+  const dirs = choice.dirs.map((d) => d.toUpperCase());
+  const told = expected.filter((n) => problems.has(n)).map((n) => problems.get(n)).map((p) =>
+    (p.why === 'missing' && dirs.includes(p.name.toUpperCase()) ? {...p, why: 'folder'} : p));
   self.postMessage({type: 'done', listing: {status: listing.status, ...out.finish()}, check,
-    scales: sheet.rows, messages: others, compare,
-    problems: expected.filter((n) => problems.has(n)).map((n) => problems.get(n))});
+    scales: sheet.rows, messages: others, compare, problems: told,
+    todo: whatToDo(told, choice)});
 };
 
 // The held files, as the glue reads them.
@@ -475,7 +526,8 @@ function firstRows(text, rows) {
 
 // Scores the answer sheets SHEETS (a File) with the key files held:
 // {status, scores (as Collector.finish gives them), the findings on the
-// sheets, the messages of the tool, and why SHEETS could not be read}.
+// sheets, the messages of the tool, why SHEETS could not be read and what
+// to do about it}.
 async function score(sheets) {
   const first = await sheets.slice(0, aheadSize).arrayBuffer().catch(() => null);
   const file = readable(sheets, first || new ArrayBuffer(0));
@@ -501,13 +553,15 @@ async function score(sheets) {
   const scores = out.finish();
   scores.table = firstRows(scores.text, scores.lines);
   delete scores.text;
-  return {status, scores, counts, findings, messages, problem: problems.get(sheets.name)};
+  const problem = problems.get(sheets.name);
+  return {status, scores, counts, findings, messages, problem,
+    todo: problem && whatToDo([problem], {kind: 'files', what: 'answer sheets'})};
 }
 
 // Runs --compare --json over FILES (named NAMES) and the other copy CHOSEN
 // (Files), found in a folder "other/": {status, differences (as the tool
 // writes them, the first shownFindings), problems of the other copy, by
-// their names there}.  Problems of FILES go to PROBLEMS, other lines to
+// their names there, and what to do about them}.  Problems of FILES go to PROBLEMS, other lines to
 // OTHERS.
 async function compareWith(chosen, files, names, problems, others) {
   const there = expected.map((n) => 'other/' + n);
@@ -531,12 +585,13 @@ async function compareWith(chosen, files, names, problems, others) {
   const lines = text.split('\n').filter((l) => l.trim());
   const count = run.messages.map((l) => /^itemkeys: [\d,]+ differences? in ([\d,]+)/.exec(l))
     .find(Boolean);
+  const theirs = there.filter((n) => mine.has(n)).map((n) => {
+    const p = mine.get(n);
+    return {...p, name: strip(n), several: p.several && p.several.map(strip)};
+  });
   return {status: run.status, total: lines.length, files: count && count[1],
-    differences: lines.slice(0, shownFindings).map(JSON.parse),
-    problems: there.filter((n) => mine.has(n)).map((n) => {
-      const p = mine.get(n);
-      return {...p, name: strip(n), several: p.several && p.several.map(strip)};
-    })};
+    differences: lines.slice(0, shownFindings).map(JSON.parse), problems: theirs,
+    todo: whatToDo(theirs, {kind: 'folder', what: 'other copy'})};
 }
 
 let expected = null;
