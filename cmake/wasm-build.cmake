@@ -44,12 +44,17 @@ set_source_files_properties(${itemkeys_src_dir}/check_keys.cc ${itemkeys_src_dir
   ${itemkeys_src_dir}/compare.cc ${itemkeys_src_dir}/scales.cc ${itemkeys_src_dir}/run.cc
   ${itemkeys_src_dir}/main.cc
   PROPERTIES COMPILE_OPTIONS -Oz)
+# The C++ units are compiled to bitcode (-flto) and optimised together at
+# the link (--lto-O2, each function as its unit asked: -Os or -Oz), which
+# takes 640 bytes off the page; the C functions stay out of it, which would
+# give every function memchr's vectors.
+target_compile_options(itemkeys_wasm PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-flto>)
 # No entry: the page calls wasm_main.  The memory is 2 MiB and never grows
 # (the tool's tables and buffers take about 1 MiB); the stack is 64 KiB.
 # -O0 last: clang runs binaryen's wasm-opt after the link of an optimised
 # build wherever one is installed, which would make the module depend on
 # the machine (and wasm-opt 108 refuses its vectors).
-target_link_options(itemkeys_wasm PRIVATE -nostdlib
+target_link_options(itemkeys_wasm PRIVATE -nostdlib -flto -Wl,--lto-O2
   -Wl,--no-entry -Wl,--strip-all -Wl,--initial-memory=2097152 -Wl,--max-memory=2097152
   -Wl,-z,stack-size=65536 -O0)
 
