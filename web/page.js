@@ -343,37 +343,13 @@
     return total === 0 ? '' : `${counted(counts)} in ${plural(files.length, 'file', 'files')}`;
   }
 
-  // Shows the differences of COMPARE (the worker's), each with its file
-  // and line, the other copy's named in words.  Returns what the status
-  // leads with.
+  // Shows the differences of COMPARE (the worker's, with its words), each
+  // with its file and line.  Returns what the status leads with.
   function showDifferences(compare) {
-    const list = $('differences');
-    list.textContent = '';
-    const {status, differences} = compare;
-    const there = (m, name, line) => `the other copy's ${name}${line ? `, line ${line}` : ''}`;
-    for (const d of differences) {
-      const said = d.message.replace(/other\/([^\s:,]+)(?::(\d+))?/g, there);
-      list.append(element('li', '', `${d.file}${d.line ? ` line ${number(d.line)}` : ''}: ` +
-        said.replace(/\bhere\b/, 'in this copy')));
-    }
-    const files = Number(compare.files) || new Set(differences.map((d) => d.file)).size;
-    const problems = compare.todo;
-    $('compare-summary').textContent = status === 0 ? 'The two copies give the same listing.'
-      : status === 1 ? 'Each difference gives its file and line in this copy, ' +
-        'and what the other copy has there.'
-        : 'The two copies could not be compared in full: see above.';
+    $('differences').replaceChildren(...compare.shown.map((text) => element('li', '', text)));
+    $('compare-summary').textContent = compare.summary;
     $('compare-part').hidden = false;
-    const n = compare.total;
-    const shown = differences.length;
-    if (shown < n) {
-      $('compare-summary').textContent = `The first ${number(shown)} of ${number(n)} ` +
-        'differences are shown.';
-    }
-    const them = shown < n ? `the first ${number(shown)}` : n > 1 ? 'them' : 'it';
-    return status === 0 ? 'The two copies give the same listing.'
-      : status === 1 ? `${plural(n, 'difference', 'differences')} from the other copy in ` +
-        `${plural(files, 'file', 'files')}: see ${them} below.`
-        : problems ? `In the other copy, ${problems}` : 'The two copies could not be compared.';
+    return compare.said;
   }
 
   // What the key sheet says of a scale whose file PROBLEM kept it from
@@ -470,26 +446,12 @@
 
   // Ends the scoring with the worker's results M.
   function scored(m) {
-    const {status, scores, counts, findings, problem} = m;
-    const count = m.messages.find((l) => / scored/.test(l));
-    const messages = m.messages.filter((l) => l !== count);
-    $('messages').textContent = messages.map((line) => line + '\n').join('');
+    const {status, scores, findings, problem} = m;
+    $('messages').textContent = m.messages.map((line) => line + '\n').join('');
     const list = $('score-findings');
     list.textContent = '';
     for (const f of findings) list.append(findingItem(f));
-    const total = counts.error + counts.warning + counts.note;
-    let said;
-    if (problem) said = m.todo;
-    else if (messages.some((l) => /--check/.test(l))) {
-      said = 'The sheets cannot be scored until the findings above are fixed.';
-    } else {
-      said = (count ? count.replace(/^itemkeys: (.)/, (x, c) => c.toUpperCase())
-        : `${plural(Math.max(0, scores.lines - 1), 'sheet', 'sheets')} scored`) +
-        (!total ? ', with no error or warning.' : (total > findings.length
-          ? `: the first ${number(findings.length)} findings of ${number(total)} are listed below`
-          : `: see ${total > 1 ? 'them' : 'it'} below`) + ', each at its line.');
-    }
-    $('score-status').textContent = said;
+    $('score-status').textContent = m.said;
     if (scores.size && !problem) {
       link('save-scores', scores.blob);
       $('save-scores').textContent = `Save SCORES.CSV (${plural(scores.size, 'byte', 'bytes')})`;

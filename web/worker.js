@@ -317,7 +317,9 @@ function problemsOf(messages, expected, files, chosen, problems, others) {
   }
 }
 
-// "A", "A and B", "A, B and C".
+// Numbers as 25,343; N ONE or MANY; "A", "A and B", "A, B and C".
+const number = new Intl.NumberFormat('en').format;
+const plural = (n, one, many) => `${number(n)} ${n === 1 ? one : many}`;
 const lists = new Intl.ListFormat('en-GB');
 const words = (list) => lists.format(list);
 
@@ -526,8 +528,8 @@ function firstRows(text, rows) {
 
 // Scores the answer sheets SHEETS (a File) with the key files held:
 // {status, scores (as Collector.finish gives them), the findings on the
-// sheets, the messages of the tool, why SHEETS could not be read and what
-// to do about it}.
+// sheets, the messages of the tool but its count of sheets, why SHEETS
+// could not be read, and the outcome in the page's words (said)}.
 async function score(sheets) {
   const first = await sheets.slice(0, aheadSize).arrayBuffer().catch(() => null);
   const file = readable(sheets, first || new ArrayBuffer(0));
@@ -554,15 +556,28 @@ async function score(sheets) {
   scores.table = firstRows(scores.text, scores.lines);
   delete scores.text;
   const problem = problems.get(sheets.name);
-  return {status, scores, counts, findings, messages, problem,
-    todo: problem && whatToDo([problem], {kind: 'files', what: 'answer sheets'})};
+  const count = messages.find((l) => / scored/.test(l));
+  const total = counts.error + counts.warning + counts.note;
+  let said;
+  if (problem) said = whatToDo([problem], {kind: 'files', what: 'answer sheets'});
+  else if (messages.some((l) => /--check/.test(l))) {
+    said = 'The sheets cannot be scored until the findings above are fixed.';
+  } else {
+    said = (count ? count.replace(/^itemkeys: (.)/, (x, c) => c.toUpperCase())
+      : `${plural(Math.max(0, scores.lines - 1), 'sheet', 'sheets')} scored`) +
+      (!total ? ', with no error or warning.' : (total > findings.length
+        ? `: the first ${number(findings.length)} findings of ${number(total)} are listed below`
+        : `: see ${total > 1 ? 'them' : 'it'} below`) + ', each at its line.');
+  }
+  return {status, scores, counts, findings, messages: messages.filter((l) => l !== count),
+    problem, said};
 }
 
 // Runs --compare --json over FILES (named NAMES) and the other copy CHOSEN
 // (Files), found in a folder "other/": {status, differences (as the tool
 // writes them, the first shownFindings), problems of the other copy, by
-// their names there, and what to do about them}.  Problems of FILES go to PROBLEMS, other lines to
-// OTHERS.
+// their names there, and the page's words (see compareWords)}.  Problems
+// of FILES go to PROBLEMS, other lines to OTHERS.
 async function compareWith(chosen, files, names, problems, others) {
   const there = expected.map((n) => 'other/' + n);
   const copy = await Promise.all(chosen.map(async (f) => {
@@ -585,13 +600,38 @@ async function compareWith(chosen, files, names, problems, others) {
   const lines = text.split('\n').filter((l) => l.trim());
   const count = run.messages.map((l) => /^itemkeys: [\d,]+ differences? in ([\d,]+)/.exec(l))
     .find(Boolean);
-  const theirs = there.filter((n) => mine.has(n)).map((n) => {
-    const p = mine.get(n);
-    return {...p, name: strip(n), several: p.several && p.several.map(strip)};
-  });
-  return {status: run.status, total: lines.length, files: count && count[1],
-    differences: lines.slice(0, shownFindings).map(JSON.parse), problems: theirs,
-    todo: whatToDo(theirs, {kind: 'folder', what: 'other copy'})};
+  const compare = {status: run.status, total: lines.length, files: count && count[1],
+    differences: lines.slice(0, shownFindings).map(JSON.parse),
+    problems: there.filter((n) => mine.has(n)).map((n) => {
+      const p = mine.get(n);
+      return {...p, name: strip(n), several: p.several && p.several.map(strip)};
+    })};
+  return {...compare, ...compareWords(compare)};
+}
+
+// The page's words on COMPARE (compareWith's): {shown, each difference
+// with its file and line, the other copy's named in words; summary, what
+// they are; said, what the status leads with}.
+function compareWords(compare) {
+  const {status, differences} = compare;
+  const there = (m, name, line) => `the other copy's ${name}${line ? `, line ${line}` : ''}`;
+  const shown = differences.map((d) => `${d.file}${d.line ? ` line ${number(d.line)}` : ''}: ` +
+    d.message.replace(/other\/([^\s:,]+)(?::(\d+))?/g, there).replace(/\bhere\b/, 'in this copy'));
+  const files = Number(compare.files) || new Set(differences.map((d) => d.file)).size;
+  const problems = whatToDo(compare.problems, {kind: 'folder', what: 'other copy'});
+  const n = compare.total;
+  const summary = n > shown.length ? `The first ${number(shown.length)} of ${number(n)} ` +
+    'differences are shown.'
+    : status === 0 ? 'The two copies give the same listing.'
+      : status === 1 ? 'Each difference gives its file and line in this copy, ' +
+        'and what the other copy has there.'
+        : 'The two copies could not be compared in full: see above.';
+  const them = shown.length < n ? `the first ${number(shown.length)}` : n > 1 ? 'them' : 'it';
+  const said = status === 0 ? 'The two copies give the same listing.'
+    : status === 1 ? `${plural(n, 'difference', 'differences')} from the other copy in ` +
+      `${plural(files, 'file', 'files')}: see ${them} below.`
+      : problems ? `In the other copy, ${problems}` : 'The two copies could not be compared.';
+  return {shown, summary, said};
 }
 
 let expected = null;
