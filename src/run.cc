@@ -155,6 +155,7 @@ void write_lines(const char *const *lines, std::size_t count) {
 }
 
 void write_help() {
+  if (!sys_help) return;
   const char *const usage[] = {
       sys_json ? "Usage: itemkeys [--check | --scales | --compare DIR] [--json]"
                : "Usage: itemkeys [--check | --scales | --compare DIR]",
@@ -215,6 +216,7 @@ void write_help() {
 }
 
 void write_version() {
+  if (!sys_help) return;
   const char *const lines[] = {
       ("itemkeys " ITEMKEYS_VERSION),
       "Copyright (c) 2026 The itemkeys authors.  Free software under the",

@@ -77,6 +77,15 @@ constexpr bool sys_score = false;
 constexpr bool sys_score = true;
 #endif
 
+// Whether --help and --version write their texts: everywhere unless the
+// build leaves them out with ITEMKEYS_NO_HELP, as the page's module does:
+// the page never asks for them, and has no room for them.
+#ifdef ITEMKEYS_NO_HELP
+constexpr bool sys_help = false;
+#else
+constexpr bool sys_help = true;
+#endif
+
 // The byte that parts a folder's name from the name of a file in it; '/'
 // serves on MS-DOS and Windows too.
 #if defined(ITEMKEYS_DOS) || defined(_WIN32)

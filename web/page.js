@@ -65,22 +65,27 @@
     return new Uint8Array(bytes.buffer, 0, bytes.byteLength - pad);
   }
 
-  // The worker's source, inflated once from the page's bytes: a promise
-  // of its URL.
-  let workerUrl = null;
+  // The worker's source and the module, inflated once from the page's
+  // bytes (the source, a NUL, the module): a promise of the source's URL
+  // and the module's bytes, which each worker is given.
+  let workerParts = null;
   async function startWorker() {
-    workerUrl ||= (async () => {
+    workerParts ||= (async () => {
       const inflated = new Blob([base85($('worker-source').textContent)]).stream()
         .pipeThrough(new DecompressionStream('deflate-raw'));
-      const source = await new Response(inflated).arrayBuffer();
-      return URL.createObjectURL(new Blob([source], {type: 'text/javascript'}));
+      const bytes = new Uint8Array(await new Response(inflated).arrayBuffer());
+      const end = bytes.indexOf(0);
+      const source = new Blob([bytes.subarray(0, end)], {type: 'text/javascript'});
+      return {url: URL.createObjectURL(source), module: bytes.subarray(end + 1)};
     })();
-    worker = new Worker(await workerUrl);
+    const {url, module} = await workerParts;
+    worker = new Worker(url);
     worker.onmessage = onWorkerMessage;
     worker.onerror = (event) => {
       event.preventDefault();
       ended('1', `The page could not run: ${event.message || 'its worker failed'}.`);
     };
+    worker.postMessage({module});
   }
 
   // Where the file FILE was found: its folder's name, if known.
@@ -217,7 +222,9 @@
     progress.value = 0;
     setStatus('Checking the files and making the listing…');
     busy = true;
-    worker.postMessage({files, other});
+    // What the worker's words on the problems need of the choice.
+    const {kind, input, fresh, listed, folder, dirs} = lastChoice;
+    worker.postMessage({files, other, choice: {kind, input, fresh, listed, folder, dirs}});
   }
 
   // Scores the answer sheets SHEETS (a File) with the keys the last run
@@ -268,44 +275,6 @@
   // "3 errors and 1 warning" for the counts COUNTS.
   const counted = (counts) => words(['error', 'warning', 'note']
     .filter((one) => counts[one] > 0).map((one) => plural(counts[one], one, one + 's')));
-
-  // What to do about the files of PROBLEMS (the worker's), in words, for
-  // the files of CHOICE; its what, if any, names them ("other copy").
-  function whatToDo(problems, choice) {
-    const folder = choice.kind === 'folder';
-    // The step after a fix in a file, and after a file added.
-    const fixed = choice.fresh ? 'press Check again'
-      : `choose the ${choice.what || (folder ? 'folder' : 'files')} again`;
-    const added = choice.listed ? 'press Check again' : fixed;
-    const button = choice.what ? '“Compare with another copy…”'
-      : `“Choose the ${choice.input === 'folder' ? 'folder' : 'files'} again”`;
-    // A sentence on the names of WHY: TEXT's {one|many} agree with them.
-    const sentence = (why, text) => {
-      const names = problems.filter((p) => p.why === why).map((p) => p.name);
-      const one = names.length === 1;
-      return names.length ? [`${words(names)} ` +
-        `${text.replace(/\{([^|}]*)\|([^}]*)\}/g, (m, a, b) => (one ? a : b))}.`] : [];
-    };
-    if (problems.filter((p) => p.why === 'missing').length === 15 && folder && !choice.what) {
-      return `The folder${choice.folder ? ` “${choice.folder}”` : ''} holds none of the ` +
-        'fifteen files: choose the folder that holds KEY.F to KEY.L and TEST.TXT.';
-    }
-    return [
-      ...sentence('missing', folder ? `{is|are} not in the folder: add {it|them}, then ${added}`
-        : '{is|are} not among the files chosen: choose {it|them} with the others; if {it is|' +
-          'they are} lost, copy {it|them} from another copy of the files first'),
-      ...sentence('folder', '{is a folder|are folders}, not {a file|files}: put the key ' +
-        `{file|files} of {that name|those names} in {its|their} place, then ${added}`),
-      ...problems.filter((p) => p.why === 'several').map((p) => 'Several files are named ' +
-        `${p.name}, in different cases (${words(p.several)}): keep one, then ${fixed}.`),
-      ...sentence('utf16', '{is|are} saved as UTF-16 text, which cannot be read: save {it|them} ' +
-        `again with another encoding (in Notepad: Save as, then Encoding), then ${fixed}`),
-      ...sentence('unreadable', `could not be read: ${fixed}`),
-      ...sentence('changed', choice.fresh ? 'changed while {it was|they were} read: ' + fixed
-        : '{was|were} changed after {it was|they were} chosen, and this browser reads the new ' +
-          `{version|versions} only when {it is|they are} chosen again: press ${button}`),
-    ].join(' ');
-  }
 
   const controls = /([\x00-\x08\x0a-\x1f\x7f])/;
   // The control byte C as text every font has: CR, LF, DEL, else ^@ to ^_.
@@ -374,38 +343,13 @@
     return total === 0 ? '' : `${counted(counts)} in ${plural(files.length, 'file', 'files')}`;
   }
 
-  // Shows the differences of COMPARE (the worker's), each with its file
-  // and line, the other copy's named in words.  Returns what the status
-  // leads with.
+  // Shows the differences of COMPARE (the worker's, with its words), each
+  // with its file and line.  Returns what the status leads with.
   function showDifferences(compare) {
-    const list = $('differences');
-    list.textContent = '';
-    const {status, differences} = compare;
-    const there = (m, name, line) => `the other copy's ${name}${line ? `, line ${line}` : ''}`;
-    for (const d of differences) {
-      const said = d.message.replace(/other\/([^\s:,]+)(?::(\d+))?/g, there);
-      list.append(element('li', '', `${d.file}${d.line ? ` line ${number(d.line)}` : ''}: ` +
-        said.replace(/\bhere\b/, 'in this copy')));
-    }
-    const files = Number(compare.files) || new Set(differences.map((d) => d.file)).size;
-    const problems = whatToDo(compare.problems,
-      {kind: 'folder', fresh: false, listed: false, what: 'other copy'});
-    $('compare-summary').textContent = status === 0 ? 'The two copies give the same listing.'
-      : status === 1 ? 'Each difference gives its file and line in this copy, ' +
-        'and what the other copy has there.'
-        : 'The two copies could not be compared in full: see above.';
+    $('differences').replaceChildren(...compare.shown.map((text) => element('li', '', text)));
+    $('compare-summary').textContent = compare.summary;
     $('compare-part').hidden = false;
-    const n = compare.total;
-    const shown = differences.length;
-    if (shown < n) {
-      $('compare-summary').textContent = `The first ${number(shown)} of ${number(n)} ` +
-        'differences are shown.';
-    }
-    const them = shown < n ? `the first ${number(shown)}` : n > 1 ? 'them' : 'it';
-    return status === 0 ? 'The two copies give the same listing.'
-      : status === 1 ? `${plural(n, 'difference', 'differences')} from the other copy in ` +
-        `${plural(files, 'file', 'files')}: see ${them} below.`
-        : problems ? `In the other copy, ${problems}` : 'The two copies could not be compared.';
+    return compare.said;
   }
 
   // What the key sheet says of a scale whose file PROBLEM kept it from
@@ -502,26 +446,12 @@
 
   // Ends the scoring with the worker's results M.
   function scored(m) {
-    const {status, scores, counts, findings, problem} = m;
-    const count = m.messages.find((l) => / scored/.test(l));
-    const messages = m.messages.filter((l) => l !== count);
-    $('messages').textContent = messages.map((line) => line + '\n').join('');
+    const {status, scores, findings, problem} = m;
+    $('messages').textContent = m.messages.map((line) => line + '\n').join('');
     const list = $('score-findings');
     list.textContent = '';
     for (const f of findings) list.append(findingItem(f));
-    const total = counts.error + counts.warning + counts.note;
-    let said;
-    if (problem) said = whatToDo([problem], {kind: 'files', what: 'answer sheets'});
-    else if (messages.some((l) => /--check/.test(l))) {
-      said = 'The sheets cannot be scored until the findings above are fixed.';
-    } else {
-      said = (count ? count.replace(/^itemkeys: (.)/, (x, c) => c.toUpperCase())
-        : `${plural(Math.max(0, scores.lines - 1), 'sheet', 'sheets')} scored`) +
-        (!total ? ', with no error or warning.' : (total > findings.length
-          ? `: the first ${number(findings.length)} findings of ${number(total)} are listed below`
-          : `: see ${total > 1 ? 'them' : 'it'} below`) + ', each at its line.');
-    }
-    $('score-status').textContent = said;
+    $('score-status').textContent = m.said;
     if (scores.size && !problem) {
       link('save-scores', scores.blob);
       $('save-scores').textContent = `Save SCORES.CSV (${plural(scores.size, 'byte', 'bytes')})`;
@@ -537,9 +467,7 @@
   function finish(m) {
     const {listing, check} = m;
     const choice = lastChoice;
-    // A name missing that is a folder's in the folder chosen.
-    const problems = m.problems.map((p) => (p.why === 'missing' && choice.dirs.some((d) =>
-      d.toUpperCase() === p.name.toUpperCase()) ? {...p, why: 'folder'} : p));
+    const problems = m.problems;
     problemsShown = problems;
     showNames(found);
     $('messages').textContent = m.messages.map((line) => line + '\n').join('');
@@ -549,7 +477,7 @@
     showScales(m.scales, choice);
     const made = listing.status === 0 || listing.status === 255;
     const serious = check.counts.error + check.counts.warning;
-    const todo = whatToDo(problems, choice);
+    const todo = m.todo;
     const others = findings ? ` The other files: ${findings}, shown below.` : '';
     let status, note = '';
     if (!made) {

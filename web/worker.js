@@ -6,12 +6,14 @@
 //     stands in the file
 //   - the key sheet of --scales --json, a row per scale, a scale whose
 //     key file could not be read marked as such
-//   - what kept each file from being read, from the tool's messages
+//   - what kept each file from being read, from the tool's messages, and
+//     what to do about it in the page's words (the choice's, as the page
+//     describes it, come with the files)
 //   - with another copy of the files, the differences of --compare --json
 // It holds the last files' first bytes: another copy is compared, and
 // answer sheets are scored (--score), with the files as the check read them.
-// Follows glue.js in the worker's source; the page puts the module,
-// deflated and in base64, in place of the word at the end.
+// Follows glue.js in the worker's source; the page's first message gives
+// it the module's bytes.
 'use strict';
 
 // The module, compiled once the worker starts.
@@ -315,6 +317,52 @@ function problemsOf(messages, expected, files, chosen, problems, others) {
   }
 }
 
+// Numbers as 25,343; N ONE or MANY; "A", "A and B", "A, B and C".
+const number = new Intl.NumberFormat('en').format;
+const plural = (n, one, many) => `${number(n)} ${n === 1 ? one : many}`;
+const lists = new Intl.ListFormat('en-GB');
+const words = (list) => lists.format(list);
+
+// What to do about the files of PROBLEMS, in the page's words, for the
+// files of CHOICE (as the page describes a choice: kind, input, fresh,
+// listed, folder); its what, if any, names them ("other copy").  The page
+// shows the sentence as it stands.
+function whatToDo(problems, choice) {
+  const folder = choice.kind === 'folder';
+  // The step after a fix in a file, and after a file added.
+  const fixed = choice.fresh ? 'press Check again'
+    : `choose the ${choice.what || (folder ? 'folder' : 'files')} again`;
+  const added = choice.listed ? 'press Check again' : fixed;
+  const button = choice.what ? '“Compare with another copy…”'
+    : `“Choose the ${choice.input === 'folder' ? 'folder' : 'files'} again”`;
+  // A sentence on the names of WHY: TEXT's {one|many} agree with them.
+  const sentence = (why, text) => {
+    const names = problems.filter((p) => p.why === why).map((p) => p.name);
+    const one = names.length === 1;
+    return names.length ? [`${words(names)} ` +
+      `${text.replace(/\{([^|}]*)\|([^}]*)\}/g, (m, a, b) => (one ? a : b))}.`] : [];
+  };
+  if (problems.filter((p) => p.why === 'missing').length === 15 && folder && !choice.what) {
+    return `The folder${choice.folder ? ` “${choice.folder}”` : ''} holds none of the ` +
+      'fifteen files: choose the folder that holds KEY.F to KEY.L and TEST.TXT.';
+  }
+  return [
+    ...sentence('missing', folder ? `{is|are} not in the folder: add {it|them}, then ${added}`
+      : '{is|are} not among the files chosen: choose {it|them} with the others; if {it is|' +
+        'they are} lost, copy {it|them} from another copy of the files first'),
+    ...sentence('folder', '{is a folder|are folders}, not {a file|files}: put the key ' +
+      `{file|files} of {that name|those names} in {its|their} place, then ${added}`),
+    ...problems.filter((p) => p.why === 'several').map((p) => 'Several files are named ' +
+      `${p.name}, in different cases (${words(p.several)}): keep one, then ${fixed}.`),
+    ...sentence('utf16', '{is|are} saved as UTF-16 text, which cannot be read: save {it|them} ' +
+      `again with another encoding (in Notepad: Save as, then Encoding), then ${fixed}`),
+    ...sentence('unreadable', `could not be read: ${fixed}`),
+    ...sentence('changed', choice.fresh ? 'changed while {it was|they were} read: ' + fixed
+      : '{was|were} changed after {it was|they were} chosen, and this browser reads the new ' +
+        `{version|versions} only when {it is|they are} chosen again: press ${button}`),
+  ].join(' ');
+}
+
 // The key sheet of --scales --json over FILES, with an empty file in place
 // of each key file of PROBLEMS: a row per scale, {scale, T, F, other,
 // not_listed}, with the problem of a scale whose file was not read.
@@ -362,6 +410,10 @@ async function hold(chosen) {
 }
 
 self.onmessage = async (event) => {
+  if (event.data.module) {
+    await compile(event.data.module);
+    return;
+  }
   if (event.data.sheets) {
     self.postMessage({type: 'scored', ...await score(event.data.sheets)});
     return;
@@ -408,9 +460,14 @@ self.onmessage = async (event) => {
   problemsOf(sheet.messages, expected, files, names, problems, others);
   const compare = event.data.other &&
     await compareWith(event.data.other, files, names, problems, others);
+  // A name missing that is a folder's in the folder chosen.
+  const choice = {dirs: [], ...event.data.choice};
+  const dirs = choice.dirs.map((d) => d.toUpperCase());
+  const told = expected.filter((n) => problems.has(n)).map((n) => problems.get(n)).map((p) =>
+    (p.why === 'missing' && dirs.includes(p.name.toUpperCase()) ? {...p, why: 'folder'} : p));
   self.postMessage({type: 'done', listing: {status: listing.status, ...out.finish()}, check,
-    scales: sheet.rows, messages: others, compare,
-    problems: expected.filter((n) => problems.has(n)).map((n) => problems.get(n))});
+    scales: sheet.rows, messages: others, compare, problems: told,
+    todo: whatToDo(told, choice)});
 };
 
 // The held files, as the glue reads them.
@@ -471,7 +528,8 @@ function firstRows(text, rows) {
 
 // Scores the answer sheets SHEETS (a File) with the key files held:
 // {status, scores (as Collector.finish gives them), the findings on the
-// sheets, the messages of the tool, and why SHEETS could not be read}.
+// sheets, the messages of the tool but its count of sheets, why SHEETS
+// could not be read, and the outcome in the page's words (said)}.
 async function score(sheets) {
   const first = await sheets.slice(0, aheadSize).arrayBuffer().catch(() => null);
   const file = readable(sheets, first || new ArrayBuffer(0));
@@ -497,14 +555,29 @@ async function score(sheets) {
   const scores = out.finish();
   scores.table = firstRows(scores.text, scores.lines);
   delete scores.text;
-  return {status, scores, counts, findings, messages, problem: problems.get(sheets.name)};
+  const problem = problems.get(sheets.name);
+  const count = messages.find((l) => / scored/.test(l));
+  const total = counts.error + counts.warning + counts.note;
+  let said;
+  if (problem) said = whatToDo([problem], {kind: 'files', what: 'answer sheets'});
+  else if (messages.some((l) => /--check/.test(l))) {
+    said = 'The sheets cannot be scored until the findings above are fixed.';
+  } else {
+    said = (count ? count.replace(/^itemkeys: (.)/, (x, c) => c.toUpperCase())
+      : `${plural(Math.max(0, scores.lines - 1), 'sheet', 'sheets')} scored`) +
+      (!total ? ', with no error or warning.' : (total > findings.length
+        ? `: the first ${number(findings.length)} findings of ${number(total)} are listed below`
+        : `: see ${total > 1 ? 'them' : 'it'} below`) + ', each at its line.');
+  }
+  return {status, scores, counts, findings, messages: messages.filter((l) => l !== count),
+    problem, said};
 }
 
 // Runs --compare --json over FILES (named NAMES) and the other copy CHOSEN
 // (Files), found in a folder "other/": {status, differences (as the tool
 // writes them, the first shownFindings), problems of the other copy, by
-// their names there}.  Problems of FILES go to PROBLEMS, other lines to
-// OTHERS.
+// their names there, and the page's words (see compareWords)}.  Problems
+// of FILES go to PROBLEMS, other lines to OTHERS.
 async function compareWith(chosen, files, names, problems, others) {
   const there = expected.map((n) => 'other/' + n);
   const copy = await Promise.all(chosen.map(async (f) => {
@@ -527,21 +600,46 @@ async function compareWith(chosen, files, names, problems, others) {
   const lines = text.split('\n').filter((l) => l.trim());
   const count = run.messages.map((l) => /^itemkeys: [\d,]+ differences? in ([\d,]+)/.exec(l))
     .find(Boolean);
-  return {status: run.status, total: lines.length, files: count && count[1],
+  const compare = {status: run.status, total: lines.length, files: count && count[1],
     differences: lines.slice(0, shownFindings).map(JSON.parse),
     problems: there.filter((n) => mine.has(n)).map((n) => {
       const p = mine.get(n);
       return {...p, name: strip(n), several: p.several && p.several.map(strip)};
     })};
+  return {...compare, ...compareWords(compare)};
+}
+
+// The page's words on COMPARE (compareWith's): {shown, each difference
+// with its file and line, the other copy's named in words; summary, what
+// they are; said, what the status leads with}.
+function compareWords(compare) {
+  const {status, differences} = compare;
+  const there = (m, name, line) => `the other copy's ${name}${line ? `, line ${line}` : ''}`;
+  const shown = differences.map((d) => `${d.file}${d.line ? ` line ${number(d.line)}` : ''}: ` +
+    d.message.replace(/other\/([^\s:,]+)(?::(\d+))?/g, there).replace(/\bhere\b/, 'in this copy'));
+  const files = Number(compare.files) || new Set(differences.map((d) => d.file)).size;
+  const problems = whatToDo(compare.problems, {kind: 'folder', what: 'other copy'});
+  const n = compare.total;
+  const summary = n > shown.length ? `The first ${number(shown.length)} of ${number(n)} ` +
+    'differences are shown.'
+    : status === 0 ? 'The two copies give the same listing.'
+      : status === 1 ? 'Each difference gives its file and line in this copy, ' +
+        'and what the other copy has there.'
+        : 'The two copies could not be compared in full: see above.';
+  const them = shown.length < n ? `the first ${number(shown.length)}` : n > 1 ? 'them' : 'it';
+  const said = status === 0 ? 'The two copies give the same listing.'
+    : status === 1 ? `${plural(n, 'difference', 'differences')} from the other copy in ` +
+      `${plural(files, 'file', 'files')}: see ${them} below.`
+      : problems ? `In the other copy, ${problems}` : 'The two copies could not be compared.';
+  return {shown, summary, said};
 }
 
 let expected = null;
-(async () => {
-  const text = atob('@MODULE@');
-  const bytes = Uint8Array.from(text, (c) => c.charCodeAt(0));
-  const inflated = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-  itemkeysModule = await WebAssembly.compile(await new Response(inflated).arrayBuffer());
+// Compiles the module of BYTES, readies its code with a first run, and
+// tells the page the names the tool reads.
+async function compile(bytes) {
+  itemkeysModule = await WebAssembly.compile(bytes);
   expected = itemkeysGlue.expectedNames(itemkeysModule);
   runOnce(warmUpFiles(expected), ['itemkeys'], {add() {}}, null);
   self.postMessage({type: 'ready', names: expected});
-})();
+}

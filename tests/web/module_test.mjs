@@ -13,7 +13,6 @@ import os from 'node:os';
 import path from 'node:path';
 import test from 'node:test';
 import vm from 'node:vm';
-import zlib from 'node:zlib';
 
 import glue from '../../web/glue.js';
 import {plantedSet, readFixture, readStored, scaleNames, sourceDir, storedFixtures, writeFiles}
@@ -242,16 +241,15 @@ test('the names the page lists, in the order the tool reads them', () => {
 });
 
 // The page's worker under node: web/worker.js in a context of its own, its
-// module the one under test, deflated as the page holds it.  GLUE wraps the
-// glue it sees.  Files are as the page sends them ({name, size, slice});
+// module the one under test, given in a first message as the page gives
+// it.  GLUE wraps the glue it sees.  Files are as the page sends them ({name, size, slice});
 // a file named in unreadable throws as a file changed on disk does (or
 // with the error named ERROR), once it has been read through the window
 // READABLE times.
 async function startWorker({wrap = (g) => g, unreadable = '', readable = 0,
   error = 'NotReadableError'} = {}) {
   const wasm = fs.readFileSync(process.env.ITEMKEYS_WASM);
-  const source = fs.readFileSync(path.join(sourceDir, 'web/worker.js'), 'utf8')
-    .replace('@MODULE@', zlib.deflateRawSync(wasm).toString('base64'));
+  const source = fs.readFileSync(path.join(sourceDir, 'web/worker.js'), 'utf8');
   let messages = [];
   let ready;
   const started = new Promise((resolve) => { ready = resolve; });
@@ -264,9 +262,10 @@ async function startWorker({wrap = (g) => g, unreadable = '', readable = 0,
         return new Uint8Array(slice.bytes).buffer;
       }
     },
-    atob, TextDecoder, TextEncoder, Blob, DecompressionStream, Response, WebAssembly, DOMException,
+    TextDecoder, TextEncoder, Blob, WebAssembly, DOMException,
   });
   vm.runInContext(source, context);
+  context.self.onmessage({data: {module: new Uint8Array(wasm)}});
   await started;
   const chosen = (name, bytes) => ({
     name,
@@ -277,10 +276,10 @@ async function startWorker({wrap = (g) => g, unreadable = '', readable = 0,
       arrayBuffer: async () => new Uint8Array(bytes.subarray(a, b)).buffer,
     }),
   });
-  return async (files) => {
+  return async (files, choice) => {
     messages = [];
     await context.self.onmessage(
-      {data: {files: [...files].map(([name, bytes]) => chosen(name, bytes))}});
+      {data: {files: [...files].map(([name, bytes]) => chosen(name, bytes)), choice}});
     // Plain objects of this realm, for deepEqual; the Blob kept as it is.
     const done = messages.find((m) => m.type === 'done');
     const blob = done.listing.blob;
@@ -373,39 +372,65 @@ test('the worker: thousands of findings counted, the first 500 kept', async () =
     [1, '400. T']);
 });
 
-test('the worker: what kept each file from being read, and the key sheet ' +
-  'of the scales read', async () => {
+test('the worker: what kept each file from being read, what to do about it, and the key ' +
+  'sheet of the scales read', async () => {
   const sample = readFixture('examples/sample');
   const full = jsonLines(sample, ['--scales', '--json']);
   const big = Buffer.alloc(300 * 1024, 'x');
+  const again = 'choose the files again.';
+  const changed = 'KEY.Pd was changed after it was chosen, and this browser reads the new ' +
+    'version only when it is chosen again: press “Choose the files again”.';
+  // A folder chosen that holds KEY.Pd as a folder, and one that holds none
+  // of the files, as the page describes them.
+  const folder = {kind: 'folder', input: 'folder', fresh: false, listed: false, folder: 'keys',
+    dirs: ['key.pd']};
   const cases = [
-    ['a missing key file', (f) => f.delete('KEY.Pd'), {}, [{name: 'KEY.Pd', why: 'missing'}]],
-    ['a missing TEST.TXT', (f) => f.delete('TEST.TXT'), {}, [{name: 'TEST.TXT', why: 'missing'}]],
+    ['a missing key file', (f) => f.delete('KEY.Pd'), {}, [{name: 'KEY.Pd', why: 'missing'}],
+      'KEY.Pd is not among the files chosen: choose it with the others; if it is lost, copy ' +
+      'it from another copy of the files first.'],
+    ['a missing TEST.TXT', (f) => f.delete('TEST.TXT'), {}, [{name: 'TEST.TXT', why: 'missing'}],
+      'TEST.TXT is not among the files chosen: choose it with the others; if it is lost, copy ' +
+      'it from another copy of the files first.'],
+    ['a key file that is a folder', (f) => f.delete('KEY.Pd'), {},
+      [{name: 'KEY.Pd', why: 'folder'}], 'KEY.Pd is a folder, not a file: put the key file ' +
+      'of that name in its place, then choose the folder again.', folder],
+    ['a folder of none of the files', (f) => f.clear(), {},
+      [...scaleNames.map((n) => ({name: `KEY.${n}`, why: 'missing'})),
+        {name: 'TEST.TXT', why: 'missing'}], 'The folder “keys” holds none of the fifteen ' +
+      'files: choose the folder that holds KEY.F to KEY.L and TEST.TXT.', {...folder, dirs: []}],
     ['two names that match ignoring case', (f) => {
       f.set('KEY.HS', f.get('KEY.Hs'));
       f.set('key.hs', f.get('KEY.Hs'));
       f.delete('KEY.Hs');
-    }, {}, [{name: 'KEY.Hs', why: 'several', several: ['KEY.HS', 'key.hs']}]],
+    }, {}, [{name: 'KEY.Hs', why: 'several', several: ['KEY.HS', 'key.hs']}],
+    'Several files are named KEY.Hs, in different cases (KEY.HS and key.hs): keep one, then ' +
+      again],
     ['a UTF-16 key file, found by its case', (f) => {
       f.delete('KEY.F');
       f.set('key.f', Buffer.from('\xff\xfe1\x00.\x00', 'latin1'));
-    }, {}, [{name: 'KEY.F', why: 'utf16'}]],
+    }, {}, [{name: 'KEY.F', why: 'utf16'}], 'KEY.F is saved as UTF-16 text, which cannot be ' +
+      'read: save it again with another encoding (in Notepad: Save as, then Encoding), then ' +
+      again],
     ['a file changed on disk since it was chosen', (f) => f.set('KEY.Pd', big),
-      {unreadable: 'KEY.Pd'}, [{name: 'KEY.Pd', why: 'changed'}]],
+      {unreadable: 'KEY.Pd'}, [{name: 'KEY.Pd', why: 'changed'}], changed],
     ['a file changed once the listing has read it', (f) => f.set('KEY.Pd', big),
-      {unreadable: 'KEY.Pd', readable: 1}, [{name: 'KEY.Pd', why: 'changed'}]],
+      {unreadable: 'KEY.Pd', readable: 1}, [{name: 'KEY.Pd', why: 'changed'}], changed],
     ['a file the browser cannot read', (f) => f.set('KEY.Si', big),
-      {unreadable: 'KEY.Si', error: 'NotFoundError'}, [{name: 'KEY.Si', why: 'unreadable'}]],
+      {unreadable: 'KEY.Si', error: 'NotFoundError'}, [{name: 'KEY.Si', why: 'unreadable'}],
+      'KEY.Si could not be read: ' + again],
   ];
-  for (const [what, edit, faults, problems] of cases) {
+  for (const [what, edit, faults, problems, said, choice] of cases) {
     const files = new Map(sample);
     edit(files);
-    const done = await (await startWorker(faults))(files);
+    const done = await (await startWorker(faults))(files, choice);
     assert.deepEqual(done.problems, problems, what);
+    assert.equal(done.todo, said, what);
     assert.deepEqual(done.messages, [], what);
+    // The key sheet's rows tell a folder as missing, as the tool does.
     const rows = full.map((row) => {
       const problem = problems.find((p) => p.name === `KEY.${row.scale}`);
-      return problem ? {scale: row.scale, problem} : row;
+      return problem ? {scale: row.scale,
+        problem: problem.why === 'folder' ? {...problem, why: 'missing'} : problem} : row;
     });
     assert.deepEqual(done.scales, rows, what);
   }

@@ -583,8 +583,9 @@ test('a choice read after a later one is dropped: the later files shown, ' +
 test('a check that cannot read a file after the listing could: ' +
   'neither complete nor clean', async () => {
   // A file changed on disk between the listing's read and the check's
-  // fails the check alone; the worker's word on such a run, made here by
-  // window.twist(the worker's word), which gives what to change in it.
+  // fails the check alone; the worker's word on such a run (what to do in
+  // its words too), made here by window.twist(the worker's word), which
+  // gives what to change in it.
   const {page} = await openPage(browser, pagePath);
   await page.evaluateOnNewDocument(() => {
     window.Worker = class extends window.Worker {
@@ -601,7 +602,8 @@ test('a check that cannot read a file after the listing could: ' +
   const paths = filesOnDisk(readFixture('examples/sample'));
   const cases = [
     ['a file named', '(m) => ({check: {...m.check, status: 2}, ' +
-      "problems: [{name: 'TEST.TXT', why: 'unreadable'}]})",
+      "problems: [{name: 'TEST.TXT', why: 'unreadable'}], " +
+      "todo: 'TEST.TXT could not be read: choose the files again.'})",
     'TEST.TXT could not be read: choose the files again.', ''],
     ['a failure of no file', '(m) => ({check: {...m.check, status: 2}, ' +
       "messages: ['itemkeys: out of memory']})",
