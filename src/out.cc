@@ -12,6 +12,7 @@
 
 #include "error.h"
 #include "sys.h"
+#include "tables.h"
 
 namespace {
 
@@ -58,8 +59,6 @@ void put_bytes(const char *s, std::size_t n) {
 void out_bytes(const char *s, std::size_t n) { put_bytes(s, n); }
 
 namespace {
-
-const char hex_digits[] = "0123456789abcdef";
 
 // The length of the UTF-8 sequence at P, of N bytes left, that is one
 // character (no overlong form, surrogate or code past U+10FFFF): 1 for

@@ -51,12 +51,8 @@ const char *option_name(const char *arg) {
 // Whether NAME is OPTION, whatever its case where the system takes options
 // so.
 bool is_named(const char *name, const char *option) {
-  for (; *name != '\0' || *option != '\0'; ++name, ++option) {
-    char c = *name;
-    if (sys_slash_options && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != *option) return false;
-  }
-  return true;
+  if (!sys_slash_options) return std::strcmp(name, option) == 0;
+  return sys_same_ignoring_case(name, std::strlen(name), option);
 }
 
 // Tells a usage error: BEFORE, ARG (cut at 100 bytes), then AFTER.

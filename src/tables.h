@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sys.h"
+
 // Scale abbreviations by scale index.  The index is the scale's column in
 // answer_table and the order of the key files, of the scale lines under an
 // item and of the key sheet.  Index 0 ("Q") has no key file and is never
@@ -41,10 +43,12 @@ constexpr std::int16_t report_item_count = 399;
 // buffer's); the rest of a longer line is skipped unread.
 constexpr std::size_t key_line_keep = 254;
 
-// Character classes.  Digit: "0" to "9".  Whitespace: space and bytes 9 to
-// 13.  Every other byte, NUL and 128 to 255 included, is neither.
+// Character classes.  Digit: "0" to "9".  Space (whitespace): space and
+// bytes 9 to 13.  Blank: space and tab alone.  Every other byte, NUL and 128
+// to 255 included, is none of them.
 inline bool is_digit(unsigned char c) { return static_cast<unsigned>(c - '0') < 10u; }
 inline bool is_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
+inline bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 // An ASCII letter, either case.
 inline bool is_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
@@ -64,6 +68,10 @@ constexpr int hidden_sequences = 13;
 const byte_sequence *invisible_at(const char *s, std::size_t n);
 std::size_t invisible_length(const char *s, std::size_t n);
 
+// The hex digits of 0 to 15, lowercase (hex_digits[V]), then uppercase
+// (hex_digits[16 + V]).
+extern const char hex_digits[33];
+
 // Writes C at TO (room for 4 bytes) as the check and the key sheet show an
 // answer: as it stands from 33 to 126, else as \xNN.  Returns the count.
 inline std::size_t show_byte(unsigned char c, char *to) {
@@ -71,12 +79,15 @@ inline std::size_t show_byte(unsigned char c, char *to) {
     to[0] = static_cast<char>(c);
     return 1;
   }
-  const char hex[] = "0123456789abcdef";
   to[0] = '\\';
   to[1] = 'x';
-  to[2] = hex[c >> 4];
-  to[3] = hex[c & 15];
+  to[2] = hex_digits[c >> 4];
+  to[3] = hex_digits[c & 15];
   return 4;
 }
+
+// Writes N's decimal digits at TO, which has room for them (20 at most).
+// Returns their count.
+std::size_t write_decimal(sys_count n, char *to);
 
 #endif  // ITEMKEYS_TABLES_H_
