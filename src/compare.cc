@@ -37,7 +37,6 @@
 #include "error.h"
 #include "findings.h"
 #include "keys.h"
-#include "report.h"
 #include "sys.h"
 #include "tables.h"
 #include "text.h"

@@ -21,14 +21,6 @@
 #include "tables.h"
 #include "text.h"
 
-#ifdef ITEMKEYS_SCAN_SSE2
-// Keys the lines of the 64 bytes at P, the start of a line after at least
-// four bytes of text (keys_scan_sse2.cc).  Returns the count of bytes
-// judged: up to the end of the last line that ends there, or to the start of
-// the first line it leaves; 0 when it judges none.
-std::size_t key_chunk_sse2(char *column, const unsigned char *p);
-#endif
-
 namespace {
 
 // P is the start of a line in the text of a block, shown as text_block shows

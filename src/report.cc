@@ -103,20 +103,6 @@ void write_scale_lines(int item) {
 
 }  // namespace
 
-text_status find_item_line(const char **bytes, std::size_t *len, sys_count *passed) {
-  for (;;) {
-    text_status got = text_read(bytes, len);
-    if (got == text_status::line_end) ++*passed;
-    if (got != text_status::line_end && got != text_status::more) return got;
-    if (got == text_status::more) {
-      if (is_digit(static_cast<unsigned char>(**bytes))) return text_status::more;
-      got = text_skip_line();
-      if (got == text_status::error) return text_status::error;
-      if (got == text_status::line_end) ++*passed;
-    }
-  }
-}
-
 report_status write_report() {
   char name[] = "TEST.TXT";
   if (!text_open(name)) return report_status::failed;

@@ -9,7 +9,6 @@
 #include "out.h"
 #include "sys.h"
 #include "tables.h"
-#include "wrap.h"
 
 namespace {
 

@@ -39,6 +39,10 @@ inline unsigned add_item_digit(unsigned number, unsigned char digit) {
 // The listing covers items 1 to report_item_count.
 constexpr std::int16_t report_item_count = 399;
 
+// The listing's and the key sheet's lines hold at most wrap_width
+// characters before CR LF.
+constexpr std::size_t wrap_width = 79;
+
 // A key line is judged by its first key_line_keep characters (a DOS line
 // buffer's); the rest of a longer line is skipped unread.
 constexpr std::size_t key_line_keep = 254;
