@@ -15,9 +15,9 @@ struct line_watch {
   const char *text;                                // its first bytes, CRs dropped
   std::size_t len;
   char kept[key_line_keep];  // where text is when it is not in the reader's block
-  bool marks;                // it may hold a dot, a slash or a digit
-  bool longer;               // it goes on past text
-  bool rest_digits;          // and holds a digit there
+  bool marks;                // false only when it holds no dot, slash or digit
+  bool longer;               // it is longer than key_line_keep bytes
+  bool rest_digits;          // a digit stands past its first key_line_keep bytes
   bool glued;                // a CR alone in it has a line after it, by starts_line
   bool crs_in_first;         // CRs stood inside line 1
   // Line 1's text, when a CR alone in it glued a line on: told once a

@@ -6,14 +6,12 @@
 //     last, in the answer table's bytes; then the columns are held item by
 //     item.  A key of an item that neither TEST.TXT has is told so: the
 //     item files are counted for it, once, when such a key differs.
-//   - Item files: both open at once, each in a slot of the reader.  Each
-//     copy keeps, for its last compare_ring items found, the offset of the
-//     item's first byte and its line.  Two items are held against each
-//     other by their bytes, read side by side (seeking back to an item
-//     read before, within the block when it lies there) in the pieces the
-//     reader gives, a block compare at a time; texts are the same as listed
-//     when after their common start both have whitespace alone left.  The
-//     first difference is kept with the bytes around it, to be shown.
+//   - Item files: both open at once, each in a slot of the reader; each
+//     copy keeps the offset and the line of its last compare_ring items.
+//   - Two items are held by their bytes, read side by side in the reader's
+//     pieces, seeking back to an item read before; their texts are the same
+//     as listed when both have whitespace alone left after their common
+//     start.  The first difference is kept with the bytes around it.
 //   - Items are held in step, copy B's item I + D against copy A's item I,
 //     D starting at 0, both within the listed items.  Where they differ,
 //     the next items tell: when A's next compare_confirm items (fewer at

@@ -40,8 +40,6 @@ const unsigned char *scan_key_line(char *column, const unsigned char *p,
       }
       if (s == end || static_cast<std::size_t>(s - p) >= key_line_keep) return nullptr;
       if (*s == '\n') return s + 1;
-      // The line's LF, looked for only when it does not follow the answer
-      // or a CR after it.
       const unsigned char *lf = s + 1 + (s[1] == '\r');
       if (*lf != '\n')
         lf = static_cast<const unsigned char *>(

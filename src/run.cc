@@ -219,8 +219,8 @@ void write_version() {
   write_lines(lines, sizeof lines / sizeof *lines);
 }
 
-// The listing, with the exit status of a run without options: 255 when
-// closing TEST.TXT failed, the low byte of the close's -1.
+// Writes the listing.  Returns the exit status of a run without options: 0,
+// 1 after a failure (reported), 255 when closing TEST.TXT failed.
 int list() {
   std::memset(answer_table, ' ', sizeof answer_table);
   if (load_answer_keys()) {

@@ -1,6 +1,6 @@
 // The data the whole run shares: the scale names, the answer table, the
-// number of items listed, and the character classes that decide which lines
-// count.
+// listing's bounds, the character classes that decide which lines count, and
+// the digits every writer of numbers uses.
 #ifndef ITEMKEYS_TABLES_H_
 #define ITEMKEYS_TABLES_H_
 
@@ -18,13 +18,8 @@ extern const char *const scale_names[scale_count];
 
 // The answer that each scale scores for each item: row = item number
 // (0 to 999), column = scale index.  A space means "not scored"; any other
-// byte is the answer as the key file gave it.  Blanked once a run, then
-// written by load_answer_keys alone and read by write_report,
-// write_key_sheet or score_sheets; in a check, written by check_files alone, for items 0 to
-// report_item_count as load_answer_keys would write them (blank for a key
-// file not read whole), and read to compare the key files, the rows after
-// them holding what the check keeps of the file it reads.  A compare, which fills
-// it with no answers, keeps its own key columns in its bytes instead.
+// byte is the answer as the key file gave it.  The check and the compare
+// keep their own data in the bytes they leave blank.
 constexpr int item_rows = 1000;
 extern char answer_table[item_rows][scale_count];
 
