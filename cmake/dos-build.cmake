@@ -46,7 +46,7 @@ endif()
 set(itemkeys_dos_options -m16 -march=i386 -ffreestanding -fno-pic -fno-stack-protector
   -fno-asynchronous-unwind-tables -Oz -mregparm=3 ${itemkeys_dos_stack}
   -fomit-frame-pointer -ffunction-sections -fdata-sections
-  -Wall -Wextra -Wpedantic -Wconversion)
+  ${itemkeys_warning_flags})
 if(ITEMKEYS_WERROR)
   list(APPEND itemkeys_dos_options -Werror)
 endif()

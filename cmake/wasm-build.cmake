@@ -26,7 +26,7 @@ target_compile_definitions(itemkeys_wasm PRIVATE ITEMKEYS_WASM)
 # makes memcpy and memset single instructions that every browser of the
 # last years runs.
 set(itemkeys_wasm_options -ffreestanding -nostdlib -mbulk-memory -fno-stack-protector -Os
-  -Wall -Wextra -Wpedantic -Wconversion)
+  ${itemkeys_warning_flags})
 if(ITEMKEYS_WERROR)
   list(APPEND itemkeys_wasm_options -Werror)
 endif()

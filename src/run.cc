@@ -51,8 +51,9 @@ const char *option_name(const char *arg) {
 // Whether NAME is OPTION, whatever its case where the system takes options
 // so.
 bool is_named(const char *name, const char *option) {
-  if (!sys_slash_options) return std::strcmp(name, option) == 0;
-  return sys_same_ignoring_case(name, std::strlen(name), option);
+  std::size_t n = std::strlen(name);
+  if (sys_slash_options) return sys_same_ignoring_case(name, n, option);
+  return std::strlen(option) == n && std::memcmp(name, option, n) == 0;
 }
 
 // Tells a usage error: BEFORE, ARG (cut at 100 bytes), then AFTER.
