@@ -56,7 +56,7 @@ endif()
 set(itemkeys_dos_options -m16 -march=i386 -ffreestanding -fno-pic -fno-stack-protector
   -fno-asynchronous-unwind-tables -Oz -mregparm=3 ${itemkeys_dos_compiler}
   -fomit-frame-pointer -ffunction-sections -fdata-sections -fmerge-all-constants
-  -fno-jump-tables -Wall -Wextra -Wpedantic -Wconversion)
+  -fno-jump-tables ${itemkeys_warning_flags})
 if(ITEMKEYS_WERROR)
   list(APPEND itemkeys_dos_options -Werror)
 endif()

@@ -17,7 +17,7 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # makes memcpy and memset single instructions that every browser of the
 # last years runs.
 set(itemkeys_wasm_options -ffreestanding -nostdlib -mbulk-memory -fno-stack-protector -Os
-  -Wall -Wextra -Wpedantic -Wconversion)
+  ${itemkeys_warning_flags})
 if(ITEMKEYS_WERROR)
   list(APPEND itemkeys_wasm_options -Werror)
 endif()

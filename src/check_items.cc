@@ -125,18 +125,6 @@ unsigned small_value(const item_number &a) {
   return v;
 }
 
-// Writes N, at most 999999, in decimal at TO.  Returns the count.
-std::size_t decimal(unsigned n, char *to) {
-  std::size_t len = n >= 100000  ? 6
-                    : n >= 10000 ? 5
-                    : n >= 1000  ? 4
-                    : n >= 100   ? 3
-                    : n >= 10    ? 2
-                                 : 1;
-  for (std::size_t i = len; i-- > 0; n /= 10) to[i] = static_cast<char>('0' + n % 10);
-  return len;
-}
-
 // Whether the LEN bytes at S, from FROM, hold item ITEM's number and a "."
 // with text after it.
 bool holds_item(const char *s, std::size_t len, std::size_t from, unsigned item) {
@@ -200,10 +188,10 @@ void check_item_line(item_check *c) {
     tell(c, w->number, rule::item_letter,
          {{static_cast<sys_count>(digit_for(part.letter) - '0')},
           {static_cast<unsigned char>(part.letter)}});
-    read_number(position, decimal(part.item, position), &n);
+    read_number(position, write_decimal(part.item, position), &n);
     end = part.end;
   } else {
-    std::size_t len = decimal(static_cast<unsigned>(items), position);
+    std::size_t len = write_decimal(items, position);
     bool at_position = n.length == len && std::memcmp(n.digits, position, len) == 0;
     std::size_t rest = end < w->len && w->text[end] == '.' ? end + 1 : end;
     while (rest < w->len && is_space(static_cast<unsigned char>(w->text[rest]))) ++rest;
@@ -231,7 +219,7 @@ void check_item_line(item_check *c) {
   else if (joined && !w->glued)
     tell(c, w->number, rule::joined, {{next}});
   // The next item line follows the joined one.
-  if (joined) read_number(position, decimal(next, position), &c->last);
+  if (joined) read_number(position, write_decimal(next, position), &c->last);
 }
 
 // Whether the LEN bytes at S hold a letter or a digit, or a byte from 128

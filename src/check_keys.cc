@@ -8,15 +8,16 @@
 //   - no key line, but a key-like part: by its form (what stands before
 //     it, a letter typed for a digit, or what the number lacks)
 //   - plain text that names another scale as a heading does
-// Besides it come the key of an item past the listed ones and the Ctrl-Z
-// that ends the text.  A key past the listed items is told at its line
-// when a key of a listed item follows it in the file, else counted for one
-// note; a key line with a second key after blanks is told at its line
-// unless every key line but one (the last of an odd count) has one, and
-// then once for the file as two columns.  A file with either is read twice, the first time to count,
-// writing only the findings of the lines before the first such line.
-// A file whose key-like lines are all a spreadsheet's, with one separator,
-// is told as one besides.
+// Besides, for the file:
+//   - the Ctrl-Z that ends the text
+//   - a key of an item past the listed ones: at its line when a key of a
+//     listed item follows it, else counted into one note
+//   - a second key after blanks: at its line, unless every key line but one
+//     (the last of an odd count) has one, then once, as two columns
+//   - key-like lines all a spreadsheet's, with one separator
+// A file with a key past the listed ones or a second key is read twice: the
+// first time to count, writing only the findings of the lines before the
+// first such line.
 
 #include "check_keys.h"
 
@@ -52,8 +53,9 @@ struct key_check {
 };
 key_check check;
 
-// Writes the finding of rule R at LINE (0: the whole file) unless the
-// reading that has it is not the one that writes it.
+// Writes the finding of rule R at LINE (0: the whole file) in the reading
+// that writes it: the first writes the lines before the held one (all when
+// none is held), the second the rest.
 void tell(key_check *k, sys_count line, rule r, const finding_values &v) {
   bool shown =
       k->second_pass ? line == 0 || line >= k->held : k->held == 0 || (line > 0 && line < k->held);

@@ -6,14 +6,12 @@
 //     last, in tables.compare; then the columns are held item by
 //     item.  A key of an item that neither TEST.TXT has is told so: the
 //     item files are counted for it, once, when such a key differs.
-//   - Item files: both open at once, each in a slot of the reader.  Each
-//     copy keeps, for its last compare_ring items found, the offset of the
-//     item's first byte and its line.  Two items are held against each
-//     other by their bytes, read side by side (seeking back to an item
-//     read before, within the block when it lies there) in the pieces the
-//     reader gives, a block compare at a time; texts are the same as listed
-//     when after their common start both have whitespace alone left.  The
-//     first difference is kept with the bytes around it, to be shown.
+//   - Item files: both open at once, each in a slot of the reader; each
+//     copy keeps the offset and the line of its last compare_ring items.
+//   - Two items are held by their bytes, read side by side in the reader's
+//     pieces, seeking back to an item read before; their texts are the same
+//     as listed when both have whitespace alone left after their common
+//     start.  The first difference is kept with the bytes around it.
 //   - Items are held in step, copy B's item I + D against copy A's item I,
 //     D starting at 0, both within the listed items.  Where they differ,
 //     the next items tell: when A's next compare_confirm items (fewer at
@@ -37,19 +35,17 @@
 #include "error.h"
 #include "findings.h"
 #include "keys.h"
-#include "report.h"
 #include "sys.h"
 #include "tables.h"
 #include "text.h"
 
 namespace {
 
-constexpr int listed = report_item_count;
 constexpr int compare_confirm = 3;
 constexpr int compare_ring = 8;
 static_assert(compare_ring > compare_max_shift + compare_confirm,
               "the ring holds the items a shift is judged by");
-constexpr int item_cap = listed + compare_max_shift + compare_confirm;
+constexpr int item_cap = report_item_count + compare_max_shift + compare_confirm;
 // The bytes kept before and after a difference, to show it.
 constexpr std::size_t around = 40;
 
@@ -162,7 +158,7 @@ int item_count(int copy) {
   if (!text_open(name)) return *count;
   bool trouble = run.trouble;
   run.trouble = false;
-  bool read = has(s, listed) || !run.trouble;
+  bool read = has(s, report_item_count) || !run.trouble;
   if (text_close() && read) *count = s->read;
   run.trouble = trouble;
   return *count;
@@ -340,7 +336,7 @@ bool agree(int i, int j) {
 
 // The last item that S has from its item K on, up to listed.
 int last_of(item_stream *s, int k) {
-  while (k < listed && has(s, k + 1)) ++k;
+  while (k < report_item_count && has(s, k + 1)) ++k;
   return k;
 }
 
@@ -390,16 +386,19 @@ shift shifted(int *i, int *d) {
     sys_count here = line_of(copy_a(), *i), there = line_of(copy_b(), j);
     int end = start;
     item_diff scratch;
-    while (end <= listed && end + moved <= listed && same(end, end + moved, &scratch)) ++end;
+    while (end <= report_item_count && end + moved <= report_item_count &&
+           same(end, end + moved, &scratch))
+      ++end;
     // The items past the end of the other listing: here from FROM, or there.
     item_stream *past = nullptr;
     int from = 0;
-    if (end <= listed && end + moved > listed && has(copy_a(), end)) past = copy_a(), from = end;
-    if (end > listed && end + moved <= listed && has(copy_b(), end + moved))
+    if (end <= report_item_count && end + moved > report_item_count && has(copy_a(), end))
+      past = copy_a(), from = end;
+    if (end > report_item_count && end + moved <= report_item_count && has(copy_b(), end + moved))
       past = copy_b(), from = end + moved;
     if (run.trouble) return shift::ended;
-    int lines = more && j + e - 1 > listed ? listed - j + 1 : e;
-    int lost_to = *i + e - 1 > listed ? listed : *i + e - 1;
+    int lines = more && j + e - 1 > report_item_count ? report_item_count - j + 1 : e;
+    int lost_to = *i + e - 1 > report_item_count ? report_item_count : *i + e - 1;
     const rule rules[2][2] = {{rule::items_missing, rule::items_fewer},
                               {rule::items_extra, rule::items_more}};
     rule r = rules[more][moved != 0 && end > start];
@@ -415,7 +414,7 @@ shift shifted(int *i, int *d) {
 }
 
 // Whether the byte at P is whitespace.
-bool blank_at(const char *p) { return is_space(static_cast<unsigned char>(*p)); }
+bool space_at(const char *p) { return is_space(static_cast<unsigned char>(*p)); }
 
 // Puts into T the words for the N whitespace bytes at P: "two spaces",
 // "a tab", "3 whitespace characters" (tabs and spaces), "no whitespace".
@@ -426,11 +425,7 @@ void put_whitespace(char *t, const char *p, std::size_t n) {
     tabs = tabs && p[k] == '\t';
   }
   const char *noun = spaces ? " space" : tabs ? " tab" : " whitespace character";
-  char *at = t;
-  if (n > 2)
-    for (std::size_t v = n; v > 0; v /= 10) ++at;
-  for (std::size_t v = n; v > 2; v /= 10) *--at = static_cast<char>('0' + v % 10);
-  *at = '\0';
+  t[n > 2 ? write_decimal(n, t) : 0] = '\0';
   std::strcat(t, n == 0 ? "no whitespace" : n == 1 ? "one" : n == 2 ? "two" : "");
   if (n > 0) std::strcat(t, noun);
   if (n > 1) std::strcat(t, "s");
@@ -442,22 +437,22 @@ void tell_differs(int i, int j) {
   item_diff &d = run.diff;
   char *t[2] = {d.text[0], d.text[1]};
   std::size_t n = d.before, white = n, end[2];
-  while (white > 0 && blank_at(t[0] + white - 1)) --white;
+  while (white > 0 && space_at(t[0] + white - 1)) --white;
   for (int x = 0; x < 2; ++x)
-    for (end[x] = n; end[x] < d.len[x] && blank_at(t[x] + end[x]);) ++end[x];
+    for (end[x] = n; end[x] < d.len[x] && space_at(t[x] + end[x]);) ++end[x];
   // Whitespace that differs, with the same byte after it.
   bool spacing = end[0] < d.len[0] && end[1] < d.len[1] && t[0][end[0]] == t[1][end[1]];
   // From the word before the whitespace, or before the word that the
   // difference is in.
   std::size_t from = spacing ? white : n;
-  while (from > 0 && !blank_at(t[0] + from - 1)) --from;
-  while (!spacing && from > 0 && blank_at(t[0] + from - 1)) --from;
-  while (!spacing && from > 0 && !blank_at(t[0] + from - 1)) --from;
+  while (from > 0 && !space_at(t[0] + from - 1)) --from;
+  while (!spacing && from > 0 && space_at(t[0] + from - 1)) --from;
+  while (!spacing && from > 0 && !space_at(t[0] + from - 1)) --from;
   char words[2][32];
   difference_values v;
   for (int x = 0; x < 2; ++x) {
     put_whitespace(words[x], t[x] + white, end[x] - white);
-    while (end[x] < d.len[x] && !blank_at(t[x] + end[x])) ++end[x];
+    while (end[x] < d.len[x] && !space_at(t[x] + end[x])) ++end[x];
     v.s[x] = spacing ? words[x] : t[x] + from;
   }
   for (int x = 0; x < 2; ++x) t[x][spacing ? white : end[x]] = '\0';
@@ -473,11 +468,12 @@ void compare_item_files() {
   int i = 1, d = 0;
   for (;;) {
     int j = i + d;
-    bool a = i <= listed && has(copy_a(), i), b = j <= listed && has(copy_b(), j);
+    bool a = i <= report_item_count && has(copy_a(), i),
+         b = j <= report_item_count && has(copy_b(), j);
     if (run.trouble) return;
     if (!a && !b) return;
-    if (!b) return tell_rest(copy_a(), i, j > listed);
-    if (!a) return tell_rest(copy_b(), j, i > listed);
+    if (!b) return tell_rest(copy_a(), i, j > report_item_count);
+    if (!a) return tell_rest(copy_b(), j, i > report_item_count);
     if (same(i, j, &run.diff)) {
       ++i;
       continue;

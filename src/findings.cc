@@ -92,12 +92,7 @@ void put(message *m, const char *s) { put(m, s, std::strlen(s)); }
 
 void put_number(message *m, sys_count n) {
   char digits[20];
-  std::size_t count = sizeof digits;
-  do {
-    digits[--count] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  put(m, digits + count, sizeof digits - count);
+  put(m, digits, write_decimal(n, digits));
 }
 
 void put_byte_words(message *m, const byte_range *ranges, unsigned char u) {
@@ -124,7 +119,7 @@ void put_quoted(message *m, unsigned char u) {
 // text, when it holds a letter or a digit; else the first byte or sequence
 // that is not a space or a tab; else whitespace.
 void put_lead(message *m, const char *lead, std::size_t n) {
-  while (n > 0 && (lead[n - 1] == ' ' || lead[n - 1] == '\t')) --n;
+  while (n > 0 && is_blank(static_cast<unsigned char>(lead[n - 1]))) --n;
   for (std::size_t i = 0; i < n; ++i) {
     unsigned char c = static_cast<unsigned char>(lead[i]);
     if (!is_letter(c) && !is_digit(c)) continue;
@@ -138,15 +133,16 @@ void put_lead(message *m, const char *lead, std::size_t n) {
     return;
   }
   std::size_t at = 0;
-  while (at < n && (lead[at] == ' ' || lead[at] == '\t')) ++at;
+  while (at < n && is_blank(static_cast<unsigned char>(lead[at]))) ++at;
   if (at == n) return put(m, "whitespace");
   unsigned char u = static_cast<unsigned char>(lead[at]);
   if (const byte_sequence *q = invisible_at(lead + at, n - at)) {
     put(m, q->words);
     if (q->bytes[0] != '\x01') return;
-    const char hex[] = "0123456789ABCDEF";
-    char code[] = {' ', '(', 'b', 'y', 't', 'e', ' ', '0', 'x', hex[u >> 4], hex[u & 15], ')'};
-    return put(m, code, sizeof code);
+    char code[] = " (byte 0x..)";
+    code[9] = hex_digits[16 + (u >> 4)];
+    code[10] = hex_digits[16 + (u & 15)];
+    return put(m, code, sizeof code - 1);
   }
   put(m, u < 128 ? "the symbol " : "the character ");
   put_quoted(m, u);

@@ -57,6 +57,12 @@ text_status scan_key_lines_portable(char *column);
 // alone with ITEMKEYS_PORTABLE_SCAN.
 #if defined(__SSE2__) && !defined(ITEMKEYS_PORTABLE_SCAN)
 #define ITEMKEYS_SCAN_SSE2 1
+
+// Keys the lines of the 64 bytes at P, the start of a line after at least
+// four bytes of text, in COLUMN.  Returns the count of bytes judged: up to
+// the end of the last line that ends there, or to the start of the first
+// line it leaves; 0 when it judges none.
+std::size_t key_chunk_sse2(char *column, const unsigned char *p);
 #endif
 
 #endif  // ITEMKEYS_KEYS_H_

@@ -21,14 +21,6 @@
 #include "tables.h"
 #include "text.h"
 
-#ifdef ITEMKEYS_SCAN_SSE2
-// Keys the lines of the 64 bytes at P, the start of a line after at least
-// four bytes of text (keys_scan_sse2.cc).  Returns the count of bytes
-// judged: up to the end of the last line that ends there, or to the start of
-// the first line it leaves; 0 when it judges none.
-std::size_t key_chunk_sse2(char *column, const unsigned char *p);
-#endif
-
 namespace {
 
 // P is the start of a line in the text of a block, shown as text_block shows
@@ -48,8 +40,6 @@ const unsigned char *scan_key_line(char *column, const unsigned char *p,
       }
       if (s == end || static_cast<std::size_t>(s - p) >= key_line_keep) return nullptr;
       if (*s == '\n') return s + 1;
-      // The line's LF, looked for only when it does not follow the answer
-      // or a CR after it.
       const unsigned char *lf = s + 1 + (s[1] == '\r');
       if (*lf != '\n')
         lf = static_cast<const unsigned char *>(

@@ -4,22 +4,15 @@
 
 #include <cstring>
 
+#include "sys.h"
 #include "tables.h"
 
 namespace {
 
 bool letter(char c) { return is_letter(static_cast<unsigned char>(c)); }
 bool is_alnum(char c) { return letter(c) || is_digit(static_cast<unsigned char>(c)); }
-bool is_blank(char c) { return is_space(static_cast<unsigned char>(c)); }
+bool space(char c) { return is_space(static_cast<unsigned char>(c)); }
 bool is_number_byte(char c) { return is_digit(static_cast<unsigned char>(c)) || digit_for(c); }
-
-// Whether the N bytes at S, ignoring ASCII case, are WORD.
-bool same_word(const char *s, std::size_t n, const char *word) {
-  if (std::strlen(word) != n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if ((s[i] | 0x20) != word[i]) return false;
-  return true;
-}
 
 // The length of the word of letters that starts at S[AT] (0 when none).
 std::size_t word_at(const char *s, std::size_t len, std::size_t at) {
@@ -35,11 +28,13 @@ std::size_t lone_answer(const char *s, std::size_t len, std::size_t at, bool let
   if (at + n < len && is_digit(static_cast<unsigned char>(s[at + n]))) return 0;
   if (n == 1 && ((s[at] | 0x20) == 't' || (s[at] | 0x20) == 'f')) return 1;
   if (letter_only) return 0;
-  return same_word(s + at, n, "true") || same_word(s + at, n, "false") ? n : 0;
+  return sys_same_ignoring_case(s + at, n, "true") || sys_same_ignoring_case(s + at, n, "false")
+             ? n
+             : 0;
 }
 
-std::size_t skip_blanks(const char *s, std::size_t len, std::size_t at) {
-  while (at < len && is_blank(s[at])) ++at;
+std::size_t skip_spaces(const char *s, std::size_t len, std::size_t at) {
+  while (at < len && space(s[at])) ++at;
   return at;
 }
 
@@ -108,10 +103,9 @@ std::size_t unit(const match_state &m, char c, std::size_t at) {
   char b = m.s[at];
   unsigned char u = static_cast<unsigned char>(b);
   if (c == 'A' || (c == 'a' && m.letter_only)) return lone_answer(m.s, m.len, at, m.letter_only);
-  if (c == 'i' || (c == 'w' && b != ' ' && b != '\t'))
-    return invisible_length(m.s + at, m.len - at);
+  if (c == 'i' || (c == 'w' && !is_blank(u))) return invisible_length(m.s + at, m.len - at);
   bool in = c == '.'   ? b == '.'
-            : c == 'b' ? b == ' ' || b == '\t'
+            : c == 'b' ? is_blank(u)
             : c == 'w' ? true
             : c == 't' ? b == '\t'
             : c == ',' ? b == ',' || b == ';'
@@ -135,7 +129,7 @@ bool match(match_state *m, const char *p, std::size_t at, bool whole) {
       return !whole || at == m->len;
     }
     if (*p == '$' || *p == 'e') {
-      at = skip_blanks(m->s, m->len, at);
+      at = skip_spaces(m->s, m->len, at);
       char b = at < m->len ? m->s[at] : '\0';
       return at == m->len || (*p == 'e' && !is_alnum(b) && b != '-' && b != '/');
     }
@@ -185,11 +179,11 @@ bool judge(const char *s, std::size_t len, std::size_t from, part_mode mode, boo
     part->sep = m.sep;
     part->answer_at = lead_answer < len                              ? from + lead_answer
                       : m.answer_at < len || mode != part_mode::item ? m.answer_at
-                                                                     : skip_blanks(s, len, m.end);
+                                                                     : skip_spaces(s, len, m.end);
     // A number in letters alone without its dot: a lone T or F that ends
     // the line.
     bool no_dot = part->form == key_form::no_dot || part->form == key_form::sheet;
-    return digits || !no_dot || skip_blanks(s, len, part->answer_at + 1) == len;
+    return digits || !no_dot || skip_spaces(s, len, part->answer_at + 1) == len;
   }
   return false;
 }
@@ -197,7 +191,7 @@ bool judge(const char *s, std::size_t len, std::size_t from, part_mode mode, boo
 }  // namespace
 
 bool ends_in_answer(const char *s, std::size_t len) {
-  while (len > 0 && is_blank(s[len - 1])) --len;
+  while (len > 0 && space(s[len - 1])) --len;
   return len >= 2 && ((s[len - 1] | 0x20) == 't' || (s[len - 1] | 0x20) == 'f') &&
          !letter(s[len - 2]);
 }
@@ -243,7 +237,7 @@ bool find_key_part(const char *s, std::size_t len, std::size_t from, part_mode m
       while (start < end && !is_digit(static_cast<unsigned char>(s[start]))) ++start;
     part->start = start;
     part->end = end;
-    bool alone = !in_word && !letters && start == skip_blanks(s, len, 0);
+    bool alone = !in_word && !letters && start == skip_spaces(s, len, 0);
     bool ends = end == len || !letter(s[end]) || lone_answer(s, len, end, true) > 0;
     if (start < end && ends && judge(s, len, from, mode, alone, part)) return true;
     for (; i < end; ++i) letters = letters || letter(s[i]);
@@ -279,8 +273,10 @@ bool is_page_core(const char *s, std::size_t len, std::size_t at) {
       ++numbers;
     } else if (n > 0 && is_roman(s + at, n)) {
       ++numbers;
-    } else if (n > 0 && !same_word(s + at, n, "page") && !same_word(s + at, n, "pg") &&
-               !same_word(s + at, n, "p") && !same_word(s + at, n, "of")) {
+    } else if (n > 0 && !sys_same_ignoring_case(s + at, n, "page") &&
+               !sys_same_ignoring_case(s + at, n, "pg") &&
+               !sys_same_ignoring_case(s + at, n, "p") &&
+               !sys_same_ignoring_case(s + at, n, "of")) {
       return false;
     }
     n = n > 0 ? n : 1;
@@ -293,14 +289,14 @@ bool is_page_core(const char *s, std::size_t len, std::size_t at) {
 bool is_page_header(const char *s, std::size_t len) {
   bool form_feed = false;
   std::size_t at = 0;
-  for (; at < len && is_blank(s[at]); ++at) form_feed = form_feed || s[at] == '\f';
-  while (len > at && is_blank(s[len - 1])) --len;
+  for (; at < len && space(s[at]); ++at) form_feed = form_feed || s[at] == '\f';
+  while (len > at && space(s[len - 1])) --len;
   if (at == len || is_page_core(s, len, at)) return at < len;
   // A running title, then a gap of a tab or two spaces, or any after a form
   // feed, before the page number.
   for (std::size_t i = at + 1; i < len; ++i) {
-    if (!is_blank(s[i])) continue;
-    std::size_t gap = skip_blanks(s, len, i);
+    if (!space(s[i])) continue;
+    std::size_t gap = skip_spaces(s, len, i);
     bool wide = form_feed || gap - i >= 2 || std::memchr(s + i, '\t', gap - i) != nullptr;
     if (wide && is_page_core(s, len, gap)) return true;
     i = gap;
@@ -311,13 +307,13 @@ bool is_page_header(const char *s, std::size_t len) {
 std::size_t heading_words(const char *s, std::size_t len) {
   auto starts = [&](std::size_t at, const char *word) {
     std::size_t n = std::strlen(word);
-    return len - at >= n && same_word(s + at, n, word);
+    return len - at >= n && sys_same_ignoring_case(s + at, n, word);
   };
-  std::size_t first = skip_blanks(s, len, 0), second;
+  std::size_t first = skip_spaces(s, len, 0), second;
   if (starts(first, "scale") || starts(first, "key.")) {
-    second = s[first + 3] == '.' ? first + 4 : skip_blanks(s, len, first + 5);
+    second = s[first + 3] == '.' ? first + 4 : skip_spaces(s, len, first + 5);
   } else if (first < len && s[first] >= 'A' && s[first] <= 'Z') {
-    second = skip_blanks(s, len, first + word_at(s, len, first));
+    second = skip_spaces(s, len, first + word_at(s, len, first));
     if (!starts(second, "scale")) return 0;
   } else {
     return 0;
@@ -336,8 +332,8 @@ unsigned scales_named(const char *s, std::size_t len) {
   for (std::size_t at = 0; at < len; ++at) {
     std::size_t n = word_at(s, len, at);
     if (n == 0) continue;
-    bool scale = same_word(s + at, n, "scale");
-    bool key = same_word(s + at, n, "key") && at + n < len && s[at + n] == '.';
+    bool scale = sys_same_ignoring_case(s + at, n, "scale");
+    bool key = sys_same_ignoring_case(s + at, n, "key") && at + n < len && s[at + n] == '.';
     // The word after "Scale " or "KEY.", and the word before " scale".
     std::size_t next = at + n + 1;
     if ((scale && next < len && s[at + n] == ' ') || key)

@@ -12,42 +12,46 @@
 
 #include "error.h"
 #include "sys.h"
+#include "tables.h"
 
 namespace {
 
-char buffer[sys_out_size];
-std::size_t length;  // bytes in buffer
-bool wrote;          // a write to standard output was tried
-bool failed;         // a write failed: drop further output
-int failure;         // the error of the failed write
-// Where the buffer goes.
-int target = sys_stdout;
+// The buffer, where it goes, and the first failed write to standard output.
+struct out_state {
+  char buffer[sys_out_size];
+  std::size_t length;  // bytes in buffer
+  bool wrote;          // a write to standard output was tried
+  bool failed;         // a write failed: drop further output
+  int failure;         // the error of the failed write
+  bool to_stderr;      // the buffer goes to standard error instead
+};
+out_state out;
 
 void flush() {
-  if (target != sys_stdout) {
+  if (out.to_stderr) {
     int ignored;
-    if (length > 0) sys_write(target, buffer, length, &ignored);
-    length = 0;
+    if (out.length > 0) sys_write(sys_stderr, out.buffer, out.length, &ignored);
+    out.length = 0;
     return;
   }
-  if (length > 0 && !failed) {
-    wrote = true;
-    failed = !sys_write(sys_stdout, buffer, length, &failure);
+  if (out.length > 0 && !out.failed) {
+    out.wrote = true;
+    out.failed = !sys_write(sys_stdout, out.buffer, out.length, &out.failure);
   }
-  length = 0;
+  out.length = 0;
 }
 
 void put_bytes(const char *s, std::size_t n) {
-  while (n > sys_out_size - length) {
-    std::size_t room = sys_out_size - length;
-    std::memcpy(buffer + length, s, room);
-    length = sys_out_size;
+  while (n > sys_out_size - out.length) {
+    std::size_t room = sys_out_size - out.length;
+    std::memcpy(out.buffer + out.length, s, room);
+    out.length = sys_out_size;
     flush();
     s += room;
     n -= room;
   }
-  std::memcpy(buffer + length, s, n);
-  length += n;
+  std::memcpy(out.buffer + out.length, s, n);
+  out.length += n;
 }
 
 }  // namespace
@@ -55,8 +59,6 @@ void put_bytes(const char *s, std::size_t n) {
 void out_bytes(const char *s, std::size_t n) { put_bytes(s, n); }
 
 namespace {
-
-const char hex_digits[] = "0123456789abcdef";
 
 // The length of the UTF-8 sequence at P, of N bytes left, that is one
 // character (no overlong form, surrogate or code past U+10FFFF): 1 for
@@ -139,34 +141,34 @@ void out_json_field(const char *name, const char *s, std::size_t n) {
 
 void out_use(int handle) {
   flush();
-  target = handle;
+  out.to_stderr = handle != sys_stdout;
 }
 
 void out_newline() { put_bytes("\r\n", 2); }
 
 void out_line(const char *s, std::size_t n) {
-  if (n + 2 > sys_out_size - length) {
+  if (n + 2 > sys_out_size - out.length) {
     put_bytes(s, n);
     put_bytes("\r\n", 2);
     return;
   }
-  std::memcpy(buffer + length, s, n);
-  buffer[length + n] = '\r';
-  buffer[length + n + 1] = '\n';
-  length += n + 2;
+  std::memcpy(out.buffer + out.length, s, n);
+  out.buffer[out.length + n] = '\r';
+  out.buffer[out.length + n + 1] = '\n';
+  out.length += n + 2;
 }
 
 int out_finish() {
   flush();
-  if (!failed) return 0;
-  failed = false;
-  report_error("write error", failure);
+  if (!out.failed) return 0;
+  out.failed = false;
+  report_error("write error", out.failure);
   return -1;
 }
 
 int out_close() {
   int err;
-  if (sys_close(sys_stdout, &err) || (!wrote && sys_not_open(err))) return 0;
+  if (sys_close(sys_stdout, &err) || (!out.wrote && sys_not_open(err))) return 0;
   report_error("write error", err);
   return -1;
 }

@@ -24,25 +24,28 @@ namespace {
 
 const char title[] = "#MMPI FORM R and answer keys.";
 
-// The whitespace read since the item's last other byte: in held while it
-// fits, else left in the file from held_from on; text_reread also reads
-// through held.
-char held[report_held_size];
-std::size_t held_length;  // bytes of it in held
-sys_offset held_from;     // the file offset of its first byte
-bool held_in_file;        // longer than held: left in the file
+// The whitespace read since the item's last other byte: kept in bytes while
+// it fits, else left in the file from offset on; text_reread also reads
+// through bytes.
+struct held_blanks {
+  char bytes[report_held_size];
+  std::size_t length;  // how many of bytes hold it
+  sys_offset offset;   // the file offset of its first byte
+  bool in_file;        // too long for bytes: left in the file
+};
+held_blanks held;
 
 // Adds the N whitespace bytes at S, of the piece the reader delivered
 // last, to the held whitespace.
 void hold_blanks(const char *s, std::size_t n) {
-  if (n == 0 || held_in_file) return;
-  if (held_length == 0) held_from = text_offset(s);
-  if (n > sizeof held - held_length) {
-    held_in_file = true;
+  if (n == 0 || held.in_file) return;
+  if (held.length == 0) held.offset = text_offset(s);
+  if (n > sizeof held.bytes - held.length) {
+    held.in_file = true;
     return;
   }
-  std::memcpy(held + held_length, s, n);
-  held_length += n;
+  std::memcpy(held.bytes + held.length, s, n);
+  held.length += n;
 }
 
 // Writes the held whitespace, which ends just before the byte AT of the
@@ -50,12 +53,12 @@ void hold_blanks(const char *s, std::size_t n) {
 // text_status::more, or text_status::error (reported).
 text_status write_blanks(const char *at) {
   text_status got = text_status::more;
-  if (held_in_file)
-    got = text_reread(held_from, at, held, sizeof held, print_wrapped);
+  if (held.in_file)
+    got = text_reread(held.offset, at, held.bytes, sizeof held.bytes, print_wrapped);
   else
-    print_wrapped(held, held_length);
-  held_length = 0;
-  held_in_file = false;
+    print_wrapped(held.bytes, held.length);
+  held.length = 0;
+  held.in_file = false;
   return got;
 }
 
@@ -63,14 +66,14 @@ text_status write_blanks(const char *at) {
 // without its trailing whitespace, reading the rest of it.  Returns
 // text_status::line_end, or text_status::error (reported).
 text_status write_item_text(const char *bytes, std::size_t len) {
-  held_length = 0;
-  held_in_file = false;
+  held.length = 0;
+  held.in_file = false;
   for (;;) {
     std::size_t before_blanks = len;
     while (before_blanks > 0 && is_space(static_cast<unsigned char>(bytes[before_blanks - 1])))
       --before_blanks;
     if (before_blanks > 0) {
-      if ((held_length > 0 || held_in_file) && write_blanks(bytes) == text_status::error)
+      if ((held.length > 0 || held.in_file) && write_blanks(bytes) == text_status::error)
         return text_status::error;
       print_wrapped(bytes, before_blanks);
     }
@@ -99,20 +102,6 @@ void write_scale_lines(int item) {
 }
 
 }  // namespace
-
-text_status find_item_line(const char **bytes, std::size_t *len, sys_count *passed) {
-  for (;;) {
-    text_status got = text_read(bytes, len);
-    if (got == text_status::line_end) ++*passed;
-    if (got != text_status::line_end && got != text_status::more) return got;
-    if (got == text_status::more) {
-      if (is_digit(static_cast<unsigned char>(**bytes))) return text_status::more;
-      got = text_skip_line();
-      if (got == text_status::error) return text_status::error;
-      if (got == text_status::line_end) ++*passed;
-    }
-  }
-}
 
 report_status write_report() {
   char name[] = "TEST.TXT";

@@ -24,13 +24,6 @@ enum class report_status {
   close_failed,  // closing TEST.TXT failed; reported
 };
 
-// Finds the next item line of the open file, the next line whose text
-// (CRs dropped) starts with a digit, skipping the lines before it, and adds
-// the count of lines passed (ended) to *PASSED.  Returns text_status::more
-// with the line's first piece in *BYTES and *LEN, text_status::end, or
-// text_status::error.
-text_status find_item_line(const char **bytes, std::size_t *len, sys_count *passed);
-
 // Opens "TEST.TXT", reads its first block, writes the title line, then for
 // items 1 to report_item_count an empty line, the k-th line that starts
 // with a digit (trailing whitespace dropped) wrapped by print_wrapped, and

@@ -51,12 +51,9 @@ const char *option_name(const char *arg) {
 // Whether NAME is OPTION, whatever its case where the system takes options
 // so.
 bool is_named(const char *name, const char *option) {
-  for (; *name != '\0' || *option != '\0'; ++name, ++option) {
-    char c = *name;
-    if (sys_slash_options && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != *option) return false;
-  }
-  return true;
+  std::size_t n = std::strlen(name);
+  if (sys_slash_options) return sys_same_ignoring_case(name, n, option);
+  return std::strlen(option) == n && std::memcmp(name, option, n) == 0;
 }
 
 // Tells a usage error: BEFORE, ARG (cut at 100 bytes), then AFTER.
@@ -225,8 +222,8 @@ void write_version() {
   write_lines(lines, sizeof lines / sizeof *lines);
 }
 
-// The listing, with the exit status of a run without options: 255 when
-// closing TEST.TXT failed, the low byte of the close's -1.
+// Writes the listing.  Returns the exit status of a run without options: 0,
+// 1 after a failure (reported), 255 when closing TEST.TXT failed.
 int list() {
   std::memset(tables.answers, ' ', sizeof tables.answers);
   if (load_answer_keys()) {

@@ -9,7 +9,6 @@
 #include "out.h"
 #include "sys.h"
 #include "tables.h"
-#include "wrap.h"
 
 namespace {
 
@@ -45,9 +44,8 @@ void end_line() {
 // line, after three spaces; the line of counts never gets that far.
 void put_entry(unsigned n, char answer, bool show) {
   char entry[9];  // " 999=\xff"
-  std::size_t len = n >= 100 ? 4 : n >= 10 ? 3 : 2;
   entry[0] = ' ';
-  for (std::size_t i = len; i > 1; --i, n /= 10) entry[i - 1] = static_cast<char>('0' + n % 10);
+  std::size_t len = 1 + write_decimal(n, entry + 1);
   if (show) {
     entry[len++] = '=';
     len += show_byte(static_cast<unsigned char>(answer), entry + len);
@@ -101,11 +99,8 @@ void write_scale_json(int scale) {
       put_text(comma);
       comma = ",";
       char entry[8];
-      std::size_t len = 0;
-      for (unsigned n = static_cast<unsigned>(item); len == 0 || n > 0; n /= 10)
-        entry[len++] = static_cast<char>('0' + n % 10);
       if (kind >= keyed_other) put_text("{\"item\":");
-      while (len > 0) put(&entry[--len], 1);
+      put(entry, write_decimal(static_cast<sys_count>(item), entry));
       if (kind < keyed_other) continue;
       put_text(",");
       out_json_field("answer", &answer, 1);

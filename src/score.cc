@@ -390,23 +390,11 @@ sys_count id_seen(score_run *r) {
 
 void out_text(const char *s) { out_bytes(s, std::strlen(s)); }
 
-// Writes N's decimal digits at TO (room for 20) and returns their count.
-std::size_t put_digits(char *to, sys_count n) {
-  char digits[20];
-  std::size_t k = sizeof digits;
-  do {
-    digits[--k] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  std::memcpy(to, digits + k, sizeof digits - k);
-  return sizeof digits - k;
-}
-
 // Writes N as decimal digits, after TEXT.
 void out_number(const char *text, sys_count n) {
   char digits[20];
   out_text(text);
-  out_bytes(digits, put_digits(digits, n));
+  out_bytes(digits, write_decimal(n, digits));
 }
 
 // Appends the text S at *END.
@@ -418,7 +406,7 @@ void append(char **end, const char *s) {
 
 // Appends N and the word ONE (N is 1) or MANY at *END.
 void append_count(char **end, sys_count n, const char *one, const char *many) {
-  *end += put_digits(*end, n);
+  *end += write_decimal(n, *end);
   append(end, n == 1 ? one : many);
 }
 

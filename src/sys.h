@@ -94,6 +94,18 @@ constexpr char sys_path_separator = '\\';
 constexpr char sys_path_separator = '/';
 #endif
 
+// Whether the N bytes at S are the string WORD, ignoring the case of ASCII
+// letters.
+inline bool sys_same_ignoring_case(const char *s, std::size_t n, const char *word) {
+  for (std::size_t i = 0; i < n; ++i) {
+    char a = s[i], b = word[i];
+    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+    if (b == '\0' || a != b) return false;
+  }
+  return word[n] == '\0';
+}
+
 // Whether a folder's name that ends with C needs sys_path_separator before
 // the name of a file in it: not after a separator, nor after the colon of
 // a drive ("B:").

@@ -48,14 +48,6 @@ int open_input(const char *name) {
   return fd;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-bool same_ignoring_case(const char *a, const char *b) {
-  for (; *a != '\0' && ascii_lower(*a) == ascii_lower(*b); ++a, ++b) {
-  }
-  return *a == '\0' && *b == '\0';
-}
-
 // Whether the entry NAME of the folder DIR leads to something: a symbolic
 // link to no file does not.
 bool exists(DIR *dir, const char *name) {
@@ -88,7 +80,9 @@ int find_ignoring_case(char *name, bool rewrite) {
   if (dir == nullptr) return 0;
   int matches = 0;
   while (dirent *entry = readdir(dir)) {
-    if (!same_ignoring_case(entry->d_name, base) || !exists(dir, entry->d_name)) continue;
+    if (!sys_same_ignoring_case(entry->d_name, std::strlen(entry->d_name), base) ||
+        !exists(dir, entry->d_name))
+      continue;
     if (rewrite) {
       std::memcpy(base, entry->d_name, std::strlen(base));
       break;

@@ -9,6 +9,19 @@ const char *const scale_names[scale_count] = {
 
 run_tables tables;
 
+const char hex_digits[33] = "0123456789abcdef0123456789ABCDEF";
+
+std::size_t write_decimal(sys_count n, char *to) {
+  char digits[20];
+  std::size_t k = sizeof digits;
+  do {
+    digits[--k] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  std::memcpy(to, digits + k, sizeof digits - k);
+  return sizeof digits - k;
+}
+
 // The no-break spaces first: 0xA0 alone in Windows text, 0xFF in DOS text.
 const byte_sequence invisible_sequences[] = {
     {"\xef\xbb\xbf", "a byte order mark"},

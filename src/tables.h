@@ -1,6 +1,6 @@
 // The data the whole run shares: the scale names, the run's tables, the
-// number of items listed, and the character classes that decide which lines
-// count.
+// listing's bounds, the character classes that decide which lines count,
+// and the digits every writer of numbers uses.
 #ifndef ITEMKEYS_TABLES_H_
 #define ITEMKEYS_TABLES_H_
 
@@ -30,6 +30,10 @@ inline unsigned add_item_digit(unsigned number, unsigned char digit) {
 // The listing covers items 1 to report_item_count.
 constexpr std::int16_t report_item_count = 399;
 
+// The listing's and the key sheet's lines hold at most wrap_width
+// characters before CR LF.
+constexpr std::size_t wrap_width = 79;
+
 // A key line is judged by its first key_line_keep characters (a DOS line
 // buffer's); the rest of a longer line is skipped unread.
 constexpr std::size_t key_line_keep = 254;
@@ -48,9 +52,9 @@ struct line_watch {
   const char *text;                                // its first bytes, CRs dropped
   std::size_t len;
   char kept[key_line_keep];  // where text is when it is not in the reader's block
-  bool marks;                // it may hold a dot, a slash or a digit
-  bool longer;               // it goes on past text
-  bool rest_digits;          // and holds a digit there
+  bool marks;                // false only when it holds no dot, slash or digit
+  bool longer;               // it is longer than key_line_keep bytes
+  bool rest_digits;          // a digit stands past its first key_line_keep bytes
   bool glued;                // a CR alone in it has a line after it, by starts_line
   bool crs_in_first;         // CRs stood inside line 1
   // Line 1's text, when a CR alone in it glued a line on: told once a
@@ -103,10 +107,12 @@ extern run_tables tables;
 static_assert(sizeof(run_tables) == sizeof(char[item_rows][scale_count]),
               "the check and the compare fit in the listing's table");
 
-// Character classes.  Digit: "0" to "9".  Whitespace: space and bytes 9 to
-// 13.  Every other byte, NUL and 128 to 255 included, is neither.
+// Character classes.  Digit: "0" to "9".  Space (whitespace): space and
+// bytes 9 to 13.  Blank: space and tab alone.  Every other byte, NUL and 128
+// to 255 included, is none of them.
 inline bool is_digit(unsigned char c) { return static_cast<unsigned>(c - '0') < 10u; }
 inline bool is_space(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
+inline bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 // An ASCII letter, either case.
 inline bool is_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
@@ -126,6 +132,10 @@ constexpr int hidden_sequences = 13;
 const byte_sequence *invisible_at(const char *s, std::size_t n);
 std::size_t invisible_length(const char *s, std::size_t n);
 
+// The hex digits of 0 to 15, lowercase (hex_digits[V]), then uppercase
+// (hex_digits[16 + V]).
+extern const char hex_digits[33];
+
 // Writes C at TO (room for 4 bytes) as the check and the key sheet show an
 // answer: as it stands from 33 to 126, else as \xNN.  Returns the count.
 inline std::size_t show_byte(unsigned char c, char *to) {
@@ -133,12 +143,15 @@ inline std::size_t show_byte(unsigned char c, char *to) {
     to[0] = static_cast<char>(c);
     return 1;
   }
-  const char hex[] = "0123456789abcdef";
   to[0] = '\\';
   to[1] = 'x';
-  to[2] = hex[c >> 4];
-  to[3] = hex[c & 15];
+  to[2] = hex_digits[c >> 4];
+  to[3] = hex_digits[c & 15];
   return 4;
 }
+
+// Writes N's decimal digits at TO, which has room for them (20 at most).
+// Returns their count.
+std::size_t write_decimal(sys_count n, char *to);
 
 #endif  // ITEMKEYS_TABLES_H_

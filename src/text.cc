@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "error.h"
+#include "tables.h"
 
 namespace {
 
@@ -330,6 +331,20 @@ text_status text_skip_line() {
     }
     for (char *p = f->pos; !f->in_line && p < f->end; ++p) f->in_line = *p != '\r';
     f->pos = f->end;
+  }
+}
+
+text_status find_item_line(const char **bytes, std::size_t *len, sys_count *passed) {
+  for (;;) {
+    text_status got = text_read(bytes, len);
+    if (got == text_status::line_end) ++*passed;
+    if (got != text_status::line_end && got != text_status::more) return got;
+    if (got == text_status::more) {
+      if (is_digit(static_cast<unsigned char>(**bytes))) return text_status::more;
+      got = text_skip_line();
+      if (got == text_status::error) return text_status::error;
+      if (got == text_status::line_end) ++*passed;
+    }
   }
 }
 

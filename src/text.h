@@ -50,6 +50,13 @@ text_status text_read(const char **bytes, std::size_t *len);
 // Returns text_status::line_end, text_status::end when no line was left, or text_status::error.
 text_status text_skip_line();
 
+// Finds the next item line of the open file, the next line whose text
+// (CRs dropped) starts with a digit, skipping the lines before it, and adds
+// the count of lines passed (ended) to *PASSED.  Returns text_status::more
+// with the line's first piece in *BYTES and *LEN, text_status::end, or
+// text_status::error.
+text_status find_item_line(const char **bytes, std::size_t *len, sys_count *passed);
+
 // Reads the next line into LINE, at most SIZE bytes of it; the rest of a
 // longer line is skipped unread.  *LEN is the count stored.  Returns
 // text_status::line_end for a line, text_status::end, or text_status::error.

@@ -15,8 +15,11 @@
 namespace {
 
 // The current line's bytes, and their count.
-char window[wrap_width];
-std::size_t window_length;
+struct wrap_window {
+  char bytes[wrap_width];
+  std::size_t length;
+};
+wrap_window window;
 
 // The length of the line to cut from the wrap_width bytes at TEXT, which
 // the text goes on after.
@@ -30,28 +33,28 @@ std::size_t cut_length(const char *text) {
 
 void print_wrapped(const char *text, std::size_t len) {
   while (len > 0) {
-    if (window_length == wrap_width) {
-      std::size_t n = cut_length(window);
-      out_line(window, n);
-      window_length = wrap_width - n;
-      std::memmove(window, window + n, window_length);
+    if (window.length == wrap_width) {
+      std::size_t n = cut_length(window.bytes);
+      out_line(window.bytes, n);
+      window.length = wrap_width - n;
+      std::memmove(window.bytes, window.bytes + n, window.length);
     }
-    while (window_length == 0 && len > wrap_width) {
+    while (window.length == 0 && len > wrap_width) {
       std::size_t n = cut_length(text);
       out_line(text, n);
       text += n;
       len -= n;
     }
-    std::size_t n = wrap_width - window_length;
+    std::size_t n = wrap_width - window.length;
     if (n > len) n = len;
-    std::memcpy(window + window_length, text, n);
-    window_length += n;
+    std::memcpy(window.bytes + window.length, text, n);
+    window.length += n;
     text += n;
     len -= n;
   }
 }
 
 void print_wrapped_end() {
-  out_line(window, window_length);
-  window_length = 0;
+  out_line(window.bytes, window.length);
+  window.length = 0;
 }

@@ -4,8 +4,7 @@
 
 #include <cstddef>
 
-// The listing's lines hold at most wrap_width characters before CR LF.
-constexpr std::size_t wrap_width = 79;
+#include "tables.h"
 
 // Writes the LEN bytes at TEXT as the next bytes of an item's text, in
 // lines of at most wrap_width characters, each ended by CR LF;

@@ -11,20 +11,18 @@
 #include <vector>
 
 #include "plain_scorer.h"
+#include "tables.h"
 #include "test_util.h"
 
 namespace {
 
-const char *const scales[] = {"F",   "K",  "Hs", "D",  "Hy", "Pd", "MfM",
-                              "MfF", "Pa", "Pt", "Sc", "Ma", "Si", "L"};
-
 file_set key_files(const key_set &keys) {
   file_set files;
   for (std::size_t s = 0; s < 14; ++s) {
-    std::string text = "Scale " + std::string(scales[s]) + "\r\n";
+    std::string text = "Scale " + std::string(scale_names[s + 1]) + "\r\n";
     for (const auto &[item, answer] : keys[s])
       text += std::to_string(item) + ". " + answer + "\r\n";
-    files["KEY." + std::string(scales[s])] = text;
+    files["KEY." + std::string(scale_names[s + 1])] = text;
   }
   return files;
 }
@@ -392,8 +390,8 @@ TEST(Score, Options) {
 // The bundled sample's answer sheets give the stored scores.
 TEST(Score, SampleAsStored) {
   file_set files;
-  for (const char *scale : scales) {
-    std::string name = "KEY." + std::string(scale);
+  for (int s = 1; s < scale_count; ++s) {
+    std::string name = "KEY." + std::string(scale_names[s]);
     files[name] = read_file(ITEMKEYS_SOURCE_DIR "/examples/sample/" + name);
   }
   files["ANSWERS.CSV"] = read_file(ITEMKEYS_SOURCE_DIR "/examples/sample/ANSWERS.CSV");
@@ -404,7 +402,7 @@ TEST(Score, SampleAsStored) {
   plain_scorer plain;
   plain.keys.resize(14);
   for (std::size_t s = 0; s < 14; ++s)
-    for (const std::string &line : plain_scorer::lines(files["KEY." + std::string(scales[s])])) {
+    for (const std::string &line : plain_scorer::lines(files["KEY." + std::string(scale_names[s + 1])])) {
       std::size_t dot = line.find('.');
       if (dot == 0 || dot == std::string::npos || line.find_first_not_of("0123456789") != dot)
         continue;

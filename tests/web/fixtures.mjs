@@ -8,8 +8,11 @@ import {fileURLToPath} from 'node:url';
 export const sourceDir = process.env.ITEMKEYS_SOURCE_DIR ||
   path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
-export const scaleNames =
-  ['F', 'K', 'Hs', 'D', 'Hy', 'Pd', 'MfM', 'MfF', 'Pa', 'Pt', 'Sc', 'Ma', 'Si', 'L'];
+// The fourteen scales with key files, as src/tables.cc names them (its Q,
+// which has none, left out).
+export const scaleNames = fs.readFileSync(path.join(sourceDir, 'src/tables.cc'), 'ascii')
+  .match(/scale_names\[scale_count\] = \{([^}]*)\}/)[1].match(/"[^"]*"/g)
+  .map((name) => name.slice(1, -1)).slice(1);
 
 // The stored fixtures with their listings, relative to the source tree.
 export const storedFixtures = [
