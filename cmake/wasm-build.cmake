@@ -52,7 +52,10 @@ function(itemkeys_module target name)
   # The C++ units are compiled to bitcode (-flto) and optimised together
   # at the link (--lto-O2, each function as its unit asked: -Os or -Oz),
   # which takes 640 bytes off the page; the C functions stay out of it,
-  # which would give every function memchr's vectors.
+  # which would give every function memchr's vectors.  The phases then
+  # stand inside run_itemkeys, whose compiling in the background a node
+  # process waits for at its exit: bench/run's module rows take some 30 ms
+  # more each; the page's times (tests/web/page_bench.mjs) stay the same.
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-flto>)
   # No entry: the page calls wasm_main.  The memory is 2 MiB and never
   # grows (the tool's tables and buffers take about 1 MiB); the stack is
