@@ -50,6 +50,7 @@ struct key_check {
   bool sheet_mixed;
   unsigned sheet_item;
   unsigned char sheet_answer;
+  char plain[key_line_keep];  // the line in hand, full-width characters as ASCII
 };
 key_check check;
 
@@ -176,6 +177,37 @@ void check_key_like(key_check *k, const key_part &part) {
   tell(k, w->number, r, v);
 }
 
+// T or F for the answer byte A, either case, or A.
+unsigned char upper_answer(char a) {
+  bool answer = (a | 0x20) == 't' || (a | 0x20) == 'f';
+  return static_cast<unsigned char>(answer ? a & ~0x20 : a);
+}
+
+// Tells the line in hand, which keys nothing, if it keys as a row after an
+// answer, or would key with its full-width characters typed plain.
+// Returns whether it told it.
+bool check_plain(key_check *k) {
+  const line_watch *w = k->w;
+  std::size_t word, word_end;
+  unsigned first, item;
+  if (unsigned keys = keys_in_row(w->text, w->len, &word, &word_end, &first)) {
+    unsigned char a = upper_answer(w->text[word]);
+    tell(k, w->number, rule::key_row, {{keys, first}, {a}, {}, w->text + word, word_end - word});
+    return true;
+  }
+  std::size_t n = plain_width(w->text, w->len, k->plain), at;
+  key_part part;
+  if (n > 0 && parse_key_line(k->plain, n, &item, &at) == key_line::keyed) {
+    part.item = item;
+    part.answer_at = at;
+  } else if (n == 0 || !find_key_part(k->plain, n, 0, part_mode::key, &part)) {
+    return false;
+  }
+  unsigned char a = upper_answer(part.answer_at < n ? k->plain[part.answer_at] : ' ');
+  tell(k, w->number, rule::full_width, {{part.item, a == 'T' || a == 'F' ? 1u : 0u}, {a}});
+  return true;
+}
+
 // Judges the line in hand, which keys nothing.
 void check_unkeyed(key_check *k) {
   const line_watch *w = k->w;
@@ -185,6 +217,7 @@ void check_unkeyed(key_check *k) {
     if (w->number > 1) tell(k, w->number, rule::glued, {{}, {}, {"key"}});
     return;
   }
+  if (check_plain(k)) return;
   key_part part;
   bool may_key = w->marks || ends_in_answer(w->text, w->len);
   if (may_key && find_key_part(w->text, w->len, 0, part_mode::key, &part))

@@ -245,6 +245,53 @@ bool find_key_part(const char *s, std::size_t len, std::size_t from, part_mode m
   return false;
 }
 
+unsigned keys_in_row(const char *s, std::size_t len, std::size_t *word, std::size_t *word_end,
+                     unsigned *first) {
+  std::size_t at = skip_spaces(s, len, 0);
+  std::size_t n = lone_answer(s, len, at, false);
+  if (n == 0) return 0;
+  *word = at;
+  at = skip_spaces(s, len, at + n);
+  if (at == len || (s[at] != ':' && s[at] != '-')) return 0;
+  *word_end = at + 1;
+  unsigned count = 0;
+  for (at = skip_spaces(s, len, at + 1); at < len; at = skip_spaces(s, len, at)) {
+    if (count > 0 && s[at] == ',') at = skip_spaces(s, len, at + 1);
+    if (at == len && count > 0) break;
+    unsigned item = 0;
+    std::size_t digits = at;
+    while (at < len && is_digit(static_cast<unsigned char>(s[at])))
+      item = add_item_digit(item, static_cast<unsigned char>(s[at++]));
+    if (at == digits || (at < len && !space(s[at]) && s[at] != ',')) return 0;
+    if (count++ == 0) *first = item;
+  }
+  return count >= 2 ? count : 0;
+}
+
+std::size_t plain_width(const char *s, std::size_t len, char *to) {
+  bool digit = false;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < len; ++i) {
+    unsigned char u = static_cast<unsigned char>(s[i]);
+    unsigned char v = i + 2 < len ? static_cast<unsigned char>(s[i + 2]) : 0;
+    unsigned char mid = i + 1 < len ? static_cast<unsigned char>(s[i + 1]) : 0;
+    // U+FF01 to U+FF3F: EF BC 81 to BF; U+FF40 to U+FF5E: EF BD 80 to 9E.
+    bool wide = u == 0xef && ((mid == 0xbc && v >= 0x81 && v <= 0xbf) ||
+                              (mid == 0xbd && v >= 0x80 && v <= 0x9e));
+    if (wide) {
+      to[n++] = static_cast<char>(v - 0x80 + (mid == 0xbc ? 0x20 : 0x60));
+      digit = digit || is_digit(static_cast<unsigned char>(to[n - 1]));
+      i += 2;
+    } else if (u == 0xe3 && mid == 0x80 && v == 0x80) {
+      to[n++] = ' ';
+      i += 2;
+    } else {
+      to[n++] = s[i];
+    }
+  }
+  return digit ? n : 0;
+}
+
 std::size_t second_answer_at(const char *s, std::size_t len, std::size_t at) {
   std::size_t word = lone_answer(s, len, at, false);
   match_state m = {s, len, false, 0, 0, 0};

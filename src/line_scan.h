@@ -59,6 +59,20 @@ std::size_t second_answer_at(const char *s, std::size_t len, std::size_t at);
 // dot nor a digit end so.
 bool ends_in_answer(const char *s, std::size_t len);
 
+// The count of numbers that the LEN bytes at S key as a row after an
+// answer: T or F (either case), True or False, ":" or "-", then two or
+// more numbers apart by commas or blanks, and nothing else; else 0.  Gives
+// where the answer starts and where its mark ends in *WORD and *WORD_END,
+// and the first number in *FIRST.
+unsigned keys_in_row(const char *s, std::size_t len, std::size_t *word, std::size_t *word_end,
+                     unsigned *first);
+
+// Copies the LEN bytes at S to TO, each full-width character of an Asian
+// keyboard (U+FF01 to U+FF5E, and its space U+3000) as the ASCII one it
+// stands for.  Returns the copy's length, or 0 when S holds no full-width
+// digit.
+std::size_t plain_width(const char *s, std::size_t len, char *to);
+
 // The digit that the letter C looks like, or 0.
 char digit_for(char c);
 
