@@ -50,7 +50,6 @@ struct key_check {
   bool sheet_mixed;
   unsigned sheet_item;
   unsigned char sheet_answer;
-  char plain[key_line_keep];  // the line in hand, full-width characters as ASCII
 };
 key_check check;
 
@@ -139,18 +138,19 @@ void check_keyed(key_check *k, unsigned item, std::size_t at) {
 // order.
 const rule form_rules[] = {rule::over_999, rule::no_answer, rule::space_dot, rule::inside_key,
                            rule::no_dot,   rule::no_dot,    rule::no_dot,    rule::lead,
-                           rule::note_key, rule::retype};
+                           rule::note_key, rule::retype,    rule::key_row};
 
-// Judges the key-like PART of the line in hand, which keys nothing.
-void check_key_like(key_check *k, const key_part &part) {
+// Judges the key-like PART of the LEN bytes at S, the line in hand (or its
+// copy with full-width characters plain), which keys nothing.
+void check_key_like(key_check *k, const char *s, std::size_t len, const key_part &part) {
   const line_watch *w = k->w;
-  const char *s = w->text;
-  char a = part.answer_at < w->len ? s[part.answer_at] : ' ';
+  bool wide = s != w->text;
+  char a = part.answer_at < len ? s[part.answer_at] : ' ';
   // "make it" gives a lone answer as T or F.
   if ((a | 0x20) == 't' || (a | 0x20) == 'f') a = static_cast<char>(a & ~0x20);
   unsigned char answer = static_cast<unsigned char>(a);
   finding_values v = {{part.item, a == 'T' || a == 'F' ? 1u : 0u}, {answer}, {}, s, part.start};
-  if (part.form == key_form::sheet) {
+  if (part.form == key_form::sheet && !wide) {
     if (k->sheet_lines++ == 0) {
       k->sheet_sep = part.sep;
       k->sheet_item = part.item;
@@ -163,49 +163,29 @@ void check_key_like(key_check *k, const key_part &part) {
   rule r = form_rules[static_cast<int>(part.form)];
   bool lead =
       part.form == key_form::lead || part.form == key_form::note || part.form == key_form::retype;
-  if (!lead && part.letter != 0) {
+  if (wide) {
+    r = rule::full_width;
+  } else if (!lead && part.letter != 0) {
     v.n[0] = static_cast<sys_count>(digit_for(part.letter) - '0');
     v.b[0] = static_cast<unsigned char>(part.letter);
     r = rule::letter_for_digit;
   } else if (part.item >= item_rows) {
     r = rule::over_999;
+  } else if (part.form == key_form::row) {
+    sys_count keys = 0;
+    for (std::size_t i = part.start; i < len; ++i)
+      keys += is_digit(static_cast<unsigned char>(s[i])) &&
+              !is_digit(static_cast<unsigned char>(s[i - 1]));
+    v.n[0] = keys;
+    v.n[1] = part.item;
+    v.lead = s + part.answer_at;
+    v.lead_len = part.start - part.answer_at;
   } else if (part.form == key_form::inside) {
     v.lead = s + part.end;
     v.lead_len = static_cast<std::size_t>(
-        static_cast<const char *>(std::memchr(s + part.end, '.', w->len - part.end)) - v.lead);
+        static_cast<const char *>(std::memchr(s + part.end, '.', len - part.end)) - v.lead);
   }
   tell(k, w->number, r, v);
-}
-
-// T or F for the answer byte A, either case, or A.
-unsigned char upper_answer(char a) {
-  bool answer = (a | 0x20) == 't' || (a | 0x20) == 'f';
-  return static_cast<unsigned char>(answer ? a & ~0x20 : a);
-}
-
-// Tells the line in hand, which keys nothing, if it keys as a row after an
-// answer, or would key with its full-width characters typed plain.
-// Returns whether it told it.
-bool check_plain(key_check *k) {
-  const line_watch *w = k->w;
-  std::size_t word, word_end;
-  unsigned first, item;
-  if (unsigned keys = keys_in_row(w->text, w->len, &word, &word_end, &first)) {
-    unsigned char a = upper_answer(w->text[word]);
-    tell(k, w->number, rule::key_row, {{keys, first}, {a}, {}, w->text + word, word_end - word});
-    return true;
-  }
-  std::size_t n = plain_width(w->text, w->len, k->plain), at;
-  key_part part;
-  if (n > 0 && parse_key_line(k->plain, n, &item, &at) == key_line::keyed) {
-    part.item = item;
-    part.answer_at = at;
-  } else if (n == 0 || !find_key_part(k->plain, n, 0, part_mode::key, &part)) {
-    return false;
-  }
-  unsigned char a = upper_answer(part.answer_at < n ? k->plain[part.answer_at] : ' ');
-  tell(k, w->number, rule::full_width, {{part.item, a == 'T' || a == 'F' ? 1u : 0u}, {a}});
-  return true;
 }
 
 // Judges the line in hand, which keys nothing.
@@ -217,11 +197,15 @@ void check_unkeyed(key_check *k) {
     if (w->number > 1) tell(k, w->number, rule::glued, {{}, {}, {"key"}});
     return;
   }
-  if (check_plain(k)) return;
+  // Full-width characters read as the plain ones they stand for.
+  const char *s = w->text;
+  std::size_t len = plain_width(s, w->len, tables.check.plain);
+  if (len > 0) s = tables.check.plain;
+  if (len == 0) len = w->len;
   key_part part;
-  bool may_key = w->marks || ends_in_answer(w->text, w->len);
-  if (may_key && find_key_part(w->text, w->len, 0, part_mode::key, &part))
-    return check_key_like(k, part);
+  bool may_key = w->marks || s != w->text || ends_in_answer(s, len);
+  if (may_key && find_key_part(s, len, 0, part_mode::key, &part))
+    return check_key_like(k, s, len, part);
   // A later heading names the scale in its first two words.
   unsigned named = scales_named(w->text, heading ? w->len : heading_words(w->text, w->len));
   if (named == 0 || (named & (1u << k->scale)) != 0) return;

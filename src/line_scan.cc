@@ -45,6 +45,7 @@ std::size_t skip_spaces(const char *s, std::size_t len, std::size_t at) {
 // * (any count), + (one or more) or ? (at most one):
 //   .  a dot           b  a space or tab      t  a tab
 //   ,  "," or ";"      q  a double quote      m  "," ":" ";" or ")"
+//   D  a digit         r  D, b, "," or ";"
 //   s  a byte but a letter, digit or dot      x  a byte but a letter or digit
 //   n  a byte but a digit      d  a byte but a letter      y  any byte
 //   i  a sequence that shows nothing (tables.h)   w  i, or a space or tab
@@ -71,6 +72,7 @@ const grammar_row grammar[] = {
     {"q?Aq?,q?", "q?$", part_mode::key, key_form::sheet},
     {"x*", "s*Ae", part_mode::key, key_form::no_dot},
     {"", "$", part_mode::key, key_form::alone},
+    {"b*Ab*xb*", "r+Dr*$", part_mode::key, key_form::row},
     {"x+", "b*.", part_mode::key, key_form::lead},
     {"n+", "b*.b*A", part_mode::key, key_form::note},
     {"n+", "s*Ab*$", part_mode::key, key_form::note},
@@ -110,6 +112,8 @@ std::size_t unit(const match_state &m, char c, std::size_t at) {
             : c == 't' ? b == '\t'
             : c == ',' ? b == ',' || b == ';'
             : c == 'q' ? b == '"'
+            : c == 'D' ? is_digit(u)
+            : c == 'r' ? b == ',' || b == ';' || is_blank(u) || is_digit(u)
             : c == 'm' ? b == ',' || b == ':' || b == ';' || b == ')'
             : c == 's' ? !is_alnum(b) && b != '.'
             : c == 'x' ? !is_alnum(b)
@@ -245,49 +249,20 @@ bool find_key_part(const char *s, std::size_t len, std::size_t from, part_mode m
   return false;
 }
 
-unsigned keys_in_row(const char *s, std::size_t len, std::size_t *word, std::size_t *word_end,
-                     unsigned *first) {
-  std::size_t at = skip_spaces(s, len, 0);
-  std::size_t n = lone_answer(s, len, at, false);
-  if (n == 0) return 0;
-  *word = at;
-  at = skip_spaces(s, len, at + n);
-  if (at == len || (s[at] != ':' && s[at] != '-')) return 0;
-  *word_end = at + 1;
-  unsigned count = 0;
-  for (at = skip_spaces(s, len, at + 1); at < len; at = skip_spaces(s, len, at)) {
-    if (count > 0 && s[at] == ',') at = skip_spaces(s, len, at + 1);
-    if (at == len && count > 0) break;
-    unsigned item = 0;
-    std::size_t digits = at;
-    while (at < len && is_digit(static_cast<unsigned char>(s[at])))
-      item = add_item_digit(item, static_cast<unsigned char>(s[at++]));
-    if (at == digits || (at < len && !space(s[at]) && s[at] != ',')) return 0;
-    if (count++ == 0) *first = item;
-  }
-  return count >= 2 ? count : 0;
-}
-
 std::size_t plain_width(const char *s, std::size_t len, char *to) {
   bool digit = false;
   std::size_t n = 0;
-  for (std::size_t i = 0; i < len; ++i) {
-    unsigned char u = static_cast<unsigned char>(s[i]);
-    unsigned char v = i + 2 < len ? static_cast<unsigned char>(s[i + 2]) : 0;
-    unsigned char mid = i + 1 < len ? static_cast<unsigned char>(s[i + 1]) : 0;
-    // U+FF01 to U+FF3F: EF BC 81 to BF; U+FF40 to U+FF5E: EF BD 80 to 9E.
-    bool wide = u == 0xef && ((mid == 0xbc && v >= 0x81 && v <= 0xbf) ||
-                              (mid == 0xbd && v >= 0x80 && v <= 0x9e));
-    if (wide) {
-      to[n++] = static_cast<char>(v - 0x80 + (mid == 0xbc ? 0x20 : 0x60));
-      digit = digit || is_digit(static_cast<unsigned char>(to[n - 1]));
-      i += 2;
-    } else if (u == 0xe3 && mid == 0x80 && v == 0x80) {
-      to[n++] = ' ';
-      i += 2;
-    } else {
-      to[n++] = s[i];
-    }
+  for (std::size_t i = 0; i < len; ++i, ++n) {
+    // U+FF01 to U+FF5E, EF BC 81 to EF BD 9E, stand for "!" to "~": X is
+    // the ASCII code less 32.
+    unsigned x = i + 2 < len && s[i] == '\xef'
+                     ? (static_cast<unsigned char>(s[i + 1]) - 0xbcu) * 64 +
+                           static_cast<unsigned char>(s[i + 2]) - 0x80u
+                     : 0;
+    to[n] = x - 1 < 0x5e ? static_cast<char>(x + 32) : s[i];
+    if (x - 1 >= 0x5e) continue;
+    digit = digit || x - 16 < 10;
+    i += 2;
   }
   return digit ? n : 0;
 }

@@ -5,7 +5,9 @@
 // table (line_scan.cc), as a lexer's table states its tokens: the key line
 // "12. T", and what it would be but for a space, a sign or an invisible
 // byte before the number or the dot, a spreadsheet's separator for the
-// dot, or no dot at all ("12 T", "12T", "12) F").  A lone answer is T or F
+// dot, or no dot at all ("12 T", "12T", "12) F"), or numbers in a row after
+// an answer ("F: 12, 14").  A number of full-width digits is key-like as
+// its copy by plain_width is.  A lone answer is T or F
 // (either case), True or False, with no letter or digit after it.
 #ifndef ITEMKEYS_LINE_SCAN_H_
 #define ITEMKEYS_LINE_SCAN_H_
@@ -30,6 +32,7 @@ enum class key_form : unsigned char {
   lead,       // "- 12. T": signs or invisible bytes before the number
   note,       // "Item 12. T": words before it
   retype,     // "1 2. T": digits before it
+  row,        // "False: 12, 14": an answer before a row of numbers
   column,     // a second key after blanks alone (second)
   item_mark,  // "12, text": an item's number, OCR's sign for its dot (item)
 };
@@ -59,16 +62,8 @@ std::size_t second_answer_at(const char *s, std::size_t len, std::size_t at);
 // dot nor a digit end so.
 bool ends_in_answer(const char *s, std::size_t len);
 
-// The count of numbers that the LEN bytes at S key as a row after an
-// answer: T or F (either case), True or False, ":" or "-", then two or
-// more numbers apart by commas or blanks, and nothing else; else 0.  Gives
-// where the answer starts and where its mark ends in *WORD and *WORD_END,
-// and the first number in *FIRST.
-unsigned keys_in_row(const char *s, std::size_t len, std::size_t *word, std::size_t *word_end,
-                     unsigned *first);
-
 // Copies the LEN bytes at S to TO, each full-width character of an Asian
-// keyboard (U+FF01 to U+FF5E, and its space U+3000) as the ASCII one it
+// keyboard (U+FF01 to U+FF5E) as the ASCII one it
 // stands for.  Returns the copy's length, or 0 when S holds no full-width
 // digit.
 std::size_t plain_width(const char *s, std::size_t len, char *to);
