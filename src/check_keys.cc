@@ -140,17 +140,16 @@ const rule form_rules[] = {rule::over_999, rule::no_answer, rule::space_dot, rul
                            rule::no_dot,   rule::no_dot,    rule::no_dot,    rule::lead,
                            rule::note_key, rule::retype,    rule::key_row};
 
-// Judges the key-like PART of the LEN bytes at S, the line in hand (or its
-// copy with full-width characters plain), which keys nothing.
+// Judges the key-like PART of the LEN bytes at S, the line in hand, which
+// keys nothing.
 void check_key_like(key_check *k, const char *s, std::size_t len, const key_part &part) {
   const line_watch *w = k->w;
-  bool wide = s != w->text;
   char a = part.answer_at < len ? s[part.answer_at] : ' ';
   // "make it" gives a lone answer as T or F.
   if ((a | 0x20) == 't' || (a | 0x20) == 'f') a = static_cast<char>(a & ~0x20);
   unsigned char answer = static_cast<unsigned char>(a);
   finding_values v = {{part.item, a == 'T' || a == 'F' ? 1u : 0u}, {answer}, {}, s, part.start};
-  if (part.form == key_form::sheet && !wide) {
+  if (part.form == key_form::sheet) {
     if (k->sheet_lines++ == 0) {
       k->sheet_sep = part.sep;
       k->sheet_item = part.item;
@@ -163,9 +162,7 @@ void check_key_like(key_check *k, const char *s, std::size_t len, const key_part
   rule r = form_rules[static_cast<int>(part.form)];
   bool lead =
       part.form == key_form::lead || part.form == key_form::note || part.form == key_form::retype;
-  if (wide) {
-    r = rule::full_width;
-  } else if (!lead && part.letter != 0) {
+  if (!lead && part.letter != 0) {
     v.n[0] = static_cast<sys_count>(digit_for(part.letter) - '0');
     v.b[0] = static_cast<unsigned char>(part.letter);
     r = rule::letter_for_digit;
@@ -197,13 +194,10 @@ void check_unkeyed(key_check *k) {
     if (w->number > 1) tell(k, w->number, rule::glued, {{}, {}, {"key"}});
     return;
   }
-  // Full-width characters read as the plain ones they stand for.
   const char *s = w->text;
-  std::size_t len = plain_width(s, w->len, tables.check.plain);
-  if (len > 0) s = tables.check.plain;
-  if (len == 0) len = w->len;
+  std::size_t len = w->len;
   key_part part;
-  bool may_key = w->marks || s != w->text || ends_in_answer(s, len);
+  bool may_key = w->marks || ends_in_answer(s, len);
   if (may_key && find_key_part(s, len, 0, part_mode::key, &part))
     return check_key_like(k, s, len, part);
   // A later heading names the scale in its first two words.

@@ -249,24 +249,6 @@ bool find_key_part(const char *s, std::size_t len, std::size_t from, part_mode m
   return false;
 }
 
-std::size_t plain_width(const char *s, std::size_t len, char *to) {
-  bool digit = false;
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < len; ++i, ++n) {
-    // U+FF01 to U+FF5E, EF BC 81 to EF BD 9E, stand for "!" to "~": X is
-    // the ASCII code less 32.
-    unsigned x = i + 2 < len && s[i] == '\xef'
-                     ? (static_cast<unsigned char>(s[i + 1]) - 0xbcu) * 64 +
-                           static_cast<unsigned char>(s[i + 2]) - 0x80u
-                     : 0;
-    to[n] = x - 1 < 0x5e ? static_cast<char>(x + 32) : s[i];
-    if (x - 1 >= 0x5e) continue;
-    digit = digit || x - 16 < 10;
-    i += 2;
-  }
-  return digit ? n : 0;
-}
-
 std::size_t second_answer_at(const char *s, std::size_t len, std::size_t at) {
   std::size_t word = lone_answer(s, len, at, false);
   match_state m = {s, len, false, 0, 0, 0};

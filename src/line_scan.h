@@ -6,8 +6,7 @@
 // "12. T", and what it would be but for a space, a sign or an invisible
 // byte before the number or the dot, a spreadsheet's separator for the
 // dot, or no dot at all ("12 T", "12T", "12) F"), or numbers in a row after
-// an answer ("F: 12, 14").  A number of full-width digits is key-like as
-// its copy by plain_width is.  A lone answer is T or F
+// an answer ("F: 12, 14").  A lone answer is T or F
 // (either case), True or False, with no letter or digit after it.
 #ifndef ITEMKEYS_LINE_SCAN_H_
 #define ITEMKEYS_LINE_SCAN_H_
@@ -61,12 +60,6 @@ std::size_t second_answer_at(const char *s, std::size_t len, std::size_t at);
 // case) with no letter before it: the only key-like parts with neither a
 // dot nor a digit end so.
 bool ends_in_answer(const char *s, std::size_t len);
-
-// Copies the LEN bytes at S to TO, each full-width character of an Asian
-// keyboard (U+FF01 to U+FF5E) as the ASCII one it
-// stands for.  Returns the copy's length, or 0 when S holds no full-width
-// digit.
-std::size_t plain_width(const char *s, std::size_t len, char *to);
 
 // The digit that the letter C looks like, or 0.
 char digit_for(char c);

@@ -83,9 +83,7 @@ struct line_watch {
 //     key file not read whole), blanked by check_key_files and written by
 //     check_key_file, which compares the key files by them; keyed_at the
 //     line that keyed each listed item last in the key file read (0: none,
-//     check_key_file); plain the key line in hand, its full-width
-//     characters as ASCII (check_key_file); kept the lines that
-//     check_item_file keeps; key_names
+//     check_key_file); kept the lines that check_item_file keeps; key_names
 //     the key files' names as found, and lines the watcher of the file
 //     read (check_key_files, check_files).
 //   - compare: both copies' keys of the scale compared, per listed item:
@@ -96,7 +94,6 @@ union run_tables {
   struct {
     char answers[listed_rows][scale_count];
     sys_count keyed_at[listed_rows];
-    char plain[key_line_keep];
     char kept[3][key_line_keep];
     char key_names[scale_count][key_name_size];
     line_watch lines;
