@@ -138,13 +138,13 @@ void check_keyed(key_check *k, unsigned item, std::size_t at) {
 // order.
 const rule form_rules[] = {rule::over_999, rule::no_answer, rule::space_dot, rule::inside_key,
                            rule::no_dot,   rule::no_dot,    rule::no_dot,    rule::lead,
-                           rule::note_key, rule::retype};
+                           rule::note_key, rule::retype,    rule::key_row};
 
-// Judges the key-like PART of the line in hand, which keys nothing.
-void check_key_like(key_check *k, const key_part &part) {
+// Judges the key-like PART of the LEN bytes at S, the line in hand, which
+// keys nothing.
+void check_key_like(key_check *k, const char *s, std::size_t len, const key_part &part) {
   const line_watch *w = k->w;
-  const char *s = w->text;
-  char a = part.answer_at < w->len ? s[part.answer_at] : ' ';
+  char a = part.answer_at < len ? s[part.answer_at] : ' ';
   // "make it" gives a lone answer as T or F.
   if ((a | 0x20) == 't' || (a | 0x20) == 'f') a = static_cast<char>(a & ~0x20);
   unsigned char answer = static_cast<unsigned char>(a);
@@ -168,10 +168,19 @@ void check_key_like(key_check *k, const key_part &part) {
     r = rule::letter_for_digit;
   } else if (part.item >= item_rows) {
     r = rule::over_999;
+  } else if (part.form == key_form::row) {
+    sys_count keys = 0;
+    for (std::size_t i = part.start; i < len; ++i)
+      keys += is_digit(static_cast<unsigned char>(s[i])) &&
+              !is_digit(static_cast<unsigned char>(s[i - 1]));
+    v.n[0] = keys;
+    v.n[1] = part.item;
+    v.lead = s + part.answer_at;
+    v.lead_len = part.start - part.answer_at;
   } else if (part.form == key_form::inside) {
     v.lead = s + part.end;
     v.lead_len = static_cast<std::size_t>(
-        static_cast<const char *>(std::memchr(s + part.end, '.', w->len - part.end)) - v.lead);
+        static_cast<const char *>(std::memchr(s + part.end, '.', len - part.end)) - v.lead);
   }
   tell(k, w->number, r, v);
 }
@@ -185,10 +194,12 @@ void check_unkeyed(key_check *k) {
     if (w->number > 1) tell(k, w->number, rule::glued, {{}, {}, {"key"}});
     return;
   }
+  const char *s = w->text;
+  std::size_t len = w->len;
   key_part part;
-  bool may_key = w->marks || ends_in_answer(w->text, w->len);
-  if (may_key && find_key_part(w->text, w->len, 0, part_mode::key, &part))
-    return check_key_like(k, part);
+  bool may_key = w->marks || ends_in_answer(s, len);
+  if (may_key && find_key_part(s, len, 0, part_mode::key, &part))
+    return check_key_like(k, s, len, part);
   // A later heading names the scale in its first two words.
   unsigned named = scales_named(w->text, heading ? w->len : heading_words(w->text, w->len));
   if (named == 0 || (named & (1u << k->scale)) != 0) return;

@@ -45,6 +45,7 @@ std::size_t skip_spaces(const char *s, std::size_t len, std::size_t at) {
 // * (any count), + (one or more) or ? (at most one):
 //   .  a dot           b  a space or tab      t  a tab
 //   ,  "," or ";"      q  a double quote      m  "," ":" ";" or ")"
+//   D  a digit         r  D, b, "," or ";"
 //   s  a byte but a letter, digit or dot      x  a byte but a letter or digit
 //   n  a byte but a digit      d  a byte but a letter      y  any byte
 //   i  a sequence that shows nothing (tables.h)   w  i, or a space or tab
@@ -71,6 +72,7 @@ const grammar_row grammar[] = {
     {"q?Aq?,q?", "q?$", part_mode::key, key_form::sheet},
     {"x*", "s*Ae", part_mode::key, key_form::no_dot},
     {"", "$", part_mode::key, key_form::alone},
+    {"b*Ab*xb*", "r+Dr*$", part_mode::key, key_form::row},
     {"x+", "b*.", part_mode::key, key_form::lead},
     {"n+", "b*.b*A", part_mode::key, key_form::note},
     {"n+", "s*Ab*$", part_mode::key, key_form::note},
@@ -110,6 +112,8 @@ std::size_t unit(const match_state &m, char c, std::size_t at) {
             : c == 't' ? b == '\t'
             : c == ',' ? b == ',' || b == ';'
             : c == 'q' ? b == '"'
+            : c == 'D' ? is_digit(u)
+            : c == 'r' ? b == ',' || b == ';' || is_blank(u) || is_digit(u)
             : c == 'm' ? b == ',' || b == ':' || b == ';' || b == ')'
             : c == 's' ? !is_alnum(b) && b != '.'
             : c == 'x' ? !is_alnum(b)

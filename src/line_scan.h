@@ -5,7 +5,8 @@
 // table (line_scan.cc), as a lexer's table states its tokens: the key line
 // "12. T", and what it would be but for a space, a sign or an invisible
 // byte before the number or the dot, a spreadsheet's separator for the
-// dot, or no dot at all ("12 T", "12T", "12) F").  A lone answer is T or F
+// dot, or no dot at all ("12 T", "12T", "12) F"), or numbers in a row after
+// an answer ("F: 12, 14").  A lone answer is T or F
 // (either case), True or False, with no letter or digit after it.
 #ifndef ITEMKEYS_LINE_SCAN_H_
 #define ITEMKEYS_LINE_SCAN_H_
@@ -30,6 +31,7 @@ enum class key_form : unsigned char {
   lead,       // "- 12. T": signs or invisible bytes before the number
   note,       // "Item 12. T": words before it
   retype,     // "1 2. T": digits before it
+  row,        // "False: 12, 14": an answer before a row of numbers
   column,     // a second key after blanks alone (second)
   item_mark,  // "12, text": an item's number, OCR's sign for its dot (item)
 };
