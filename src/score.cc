@@ -176,22 +176,14 @@ void take_codes(score_run *r, const char *codes) {
   }
 }
 
-// Whether the N bytes at S are WORD (lower case) in any case.
-bool is_word(const char *s, std::size_t n, const char *word) {
-  if (n != std::strlen(word)) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if ((s[i] | 0x20) != word[i]) return false;
-  return true;
-}
-
 // What the field of N bytes at S (trimmed) is.
 answer judge(const score_run *r, const char *s, std::size_t n) {
   if (n == 0) return as_none;
   const answer *one = r->single;
   auto code = [one, s](std::size_t i) { return one[static_cast<unsigned char>(s[i])]; };
   if (n == 1) return code(0);
-  if (r->words && is_word(s, n, "true")) return as_true;
-  if (r->words && is_word(s, n, "false")) return as_false;
+  if (r->words && sys_same_ignoring_case(s, n, "true")) return as_true;
+  if (r->words && sys_same_ignoring_case(s, n, "false")) return as_false;
   if ((n == 2 || (n == 3 && s[1] == '|')) && code(0) <= as_false && code(n - 1) <= as_false &&
       code(0) != code(n - 1))
     return as_double;

@@ -50,15 +50,10 @@ const file_kind other_kinds[] = {
     {"<!doc", "a web page (HTML)", in_its_program},
 };
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 // Whether the N bytes at S begin with START, ignoring ASCII case.
 bool begins_with(const char *s, std::size_t n, const char *start) {
   std::size_t len = std::strlen(start);
-  if (n < len) return false;
-  for (std::size_t i = 0; i < len; ++i)
-    if (lower(s[i]) != lower(start[i])) return false;
-  return true;
+  return n >= len && sys_same_ignoring_case(s, len, start);
 }
 
 // Appends the texts of PARTS to TO, which has room for SIZE bytes.
