@@ -85,7 +85,7 @@ bool is_near_miss(const char *entry, void *data) {
   std::size_t n = 0, dot = 0;
   for (std::size_t i = 0; i < len; ++i) {
     char c = entry[i] == '_' ? '.' : entry[i];
-    if (c == ' ' || c == '(' || c == ')' || (c >= '0' && c <= '9')) continue;
+    if (c == ' ' || c == '(' || c == ')' || is_digit(static_cast<unsigned char>(c))) continue;
     name[n++] = c;
     if (c == '.' && n > base) dot = n - 1;
   }
